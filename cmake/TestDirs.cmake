@@ -43,6 +43,10 @@ function(tvk_add_fuzz_dir DIR)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set(corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus/${name})
     file(MAKE_DIRECTORY ${corpus})
+    # Seeds checked in beside the target (DIR/corpus/<stem>/) start its corpus.
+    if(IS_DIRECTORY ${DIR}/corpus/${stem})
+      file(COPY ${DIR}/corpus/${stem}/ DESTINATION ${corpus})
+    endif()
     add_test(NAME ${name}
       COMMAND ${name} -max_total_time=${TVK_FUZZ_SECONDS} -rss_limit_mb=2048 -timeout=20 ${corpus})
     set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)

@@ -5,9 +5,31 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 unsigned BytesPerSample(const WaveClip* clip) { return clip->bitsPerSample / 8u; }
+
+// Zeroed channel buffer. Minutes of audio take tens of megabytes; letting the
+// kernel back them with huge pages saves most of the cost of faulting them in
+// page by page when they are first written.
+uint8_t* AllocZeroed(uint64_t bytes)
+{
+    auto* p = static_cast<uint8_t*>(std::calloc(size_t(bytes), 1));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kHuge = uintptr_t(1) << 21;
+    if (p && bytes >= 4 * kHuge) {
+        const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+        const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + size_t(bytes)) & ~(kHuge - 1);
+        if (end > begin)
+            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // advice only
+    }
+#endif
+    return p;
+}
 
 }  // namespace
 
@@ -19,12 +41,12 @@ int AllocClip(WaveClip* clip, uint32_t frames)
     if (bytes == 0 || bytes > std::numeric_limits<uint32_t>::max())
         return 0;
     if (clip->channels >= 1) {
-        clip->channel0 = static_cast<uint8_t*>(std::calloc(bytes, 1));
+        clip->channel0 = AllocZeroed(bytes);
         if (!clip->channel0)
             return 0;
     }
     if (clip->channels > 1) {
-        clip->channel1 = static_cast<uint8_t*>(std::calloc(bytes, 1));
+        clip->channel1 = AllocZeroed(bytes);
         if (!clip->channel1)
             return 0;
     }
