@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -88,6 +89,28 @@ TEST(MemoryByteStream, CopyOutlivesTheImage)
     ASSERT_EQ(s.Read(out, 15), 15);
     EXPECT_EQ(out[0], 1);
     EXPECT_EQ(out[14], 15);
+}
+
+// A copying stream never looks at the caller's image again once constructed:
+// seeking and rewinding read its own copy. The image is gone before the
+// first read here, so any read of it is a read of freed memory.
+TEST(MemoryByteStream, CopySeeksAndRewindsWithoutTheImage)
+{
+    auto image = std::make_unique<std::vector<uint8_t>>(Ramp(16));
+    CMemoryByteStream s(image->data(), uint32_t(image->size()));
+    std::fill(image->begin(), image->end(), 0xEE);
+    image.reset();
+    EXPECT_EQ(s.Size(), 16);
+    EXPECT_EQ(s.GetByte(), 0);
+    ASSERT_EQ(s.Seek(9), 0);
+    EXPECT_EQ(s.GetByte(), 9);
+    ASSERT_EQ(s.Rewind(), 0);
+    uint8_t out[16];
+    ASSERT_EQ(s.Read(out, 16), 16);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 16), Ramp(16));
+    ASSERT_EQ(s.Seek(3), 0);
+    ASSERT_EQ(s.Skip(10), 0);
+    EXPECT_EQ(s.GetByte(), 13);
 }
 
 TEST(MemoryByteStream, SkipPastTheEndFails)

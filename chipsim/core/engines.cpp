@@ -1,0 +1,128 @@
+// The engine glue. Each engine joins here: its create and free in chip order, its
+// render in the block, its decoders in the functions below. Engines that have not
+// joined are stood in for by absent_engine_decoders.
+#include "chipsim/core/engines.h"
+
+#include <algorithm>
+
+#include "chipsim/core/absent_engine_decoders.h"
+#include "chipsim/core/device_state.h"
+#include "chipsim/effects/effect_unit.h"
+#include "chipsim/fm/fm_interface.h"
+#include "chipsim/voice/register_images.h"
+
+int engines_create(uint32_t rate, mix_param_table* table)
+{
+    // In chip order: FM engine, wave engine, FIFO stream unit, synth, tone
+    // generator, effect unit, stream player.
+    if (create_fm_engine(rate, table) != 0 || create_effect_unit(static_cast<int>(rate)) != 0) {
+        engines_free();
+        return -1;
+    }
+    std::fill(std::begin(device.synth_staging), std::end(device.synth_staging), uint8_t{0});
+    return 0;
+}
+
+// Each free does nothing for an engine that was never made.
+void engines_free()
+{
+    free_fm_engine();
+    free_effect_unit();
+}
+
+uint32_t engines_render_sources(uint32_t n, mix_bus* buses)
+{
+    render_fm_engine(n, buses);
+    return 0;
+}
+
+void engines_render_output(uint32_t n, mix_bus* buses, int multi, int32_t gain_left, int32_t gain_right)
+{
+    set_master_gains(gain_left, gain_right);
+    render_effect_unit(n, buses, multi);
+}
+
+void engine_fm_voice_reg(uint32_t set, uint32_t reg, uint8_t value, int init)
+{
+    write_fm_voice_reg(set, reg, value, init);
+}
+
+void engine_wave_voice_reg(uint32_t set, uint32_t reg, uint8_t value, int init)
+{
+    (void)init;
+    absent_voice_set_reg(wave_voice_regs(set), set, reg, value);
+}
+
+// The FM engine and the synth both load the user waveform of the same write.
+void engine_user_wave_reg(uint32_t reg, uint8_t value)
+{
+    load_fm_user_wave(reg, value);
+    absent_user_wave_reg(reg, value);
+}
+void engine_synth_reg(uint32_t reg, uint8_t value) { absent_synth_reg(reg, value); }
+void engine_fifo_stream_reg(uint32_t channel, uint32_t reg, uint8_t value) { absent_fifo_stream_reg(channel, reg, value); }
+void engine_effect_reg(uint32_t reg, uint8_t value) { route_effect_unit_regs(reg, value); }
+
+void engine_set_fm_level(uint32_t shift, int32_t level)
+{
+    set_fm_level(shift, static_cast<uint32_t>(level));
+}
+
+void engine_set_wave_level(uint32_t shift, int32_t level)
+{
+    (void)shift;
+    (void)level;
+}
+
+void engine_set_synth_level(uint32_t shift, int32_t level)
+{
+    (void)shift;
+    (void)level;
+}
+
+void engine_synth_send_reg(uint32_t reg, uint8_t value) { absent_synth_send_reg(reg, value); }
+void engine_tone_generator_reg(uint32_t reg, uint8_t value) { absent_tone_generator_reg(reg, value); }
+void engine_stream_player_reg(uint32_t reg, uint8_t value) { absent_stream_player_reg(reg, value); }
+void engine_fifo_stream_preset_reg(uint32_t reg, uint8_t value) { absent_fifo_stream_preset_reg(reg, value); }
+void engine_fifo_stream_send_reg(uint32_t reg, uint8_t value) { absent_fifo_stream_send_reg(reg, value); }
+
+void engine_fifo_stream_output(uint32_t reg, uint32_t shift, int32_t level)
+{
+    (void)reg;
+    (void)shift;
+    (void)level;
+}
+
+void engine_request_effect_clear(int arm) { request_effect_clear(arm); }
+
+void engine_fifo_stream_port(uint32_t channel, uint8_t value)
+{
+    (void)channel;
+    (void)value;
+}
+
+uint32_t engine_fifo_stream_level(uint32_t channel)
+{
+    (void)channel;
+    return 0;
+}
+
+void engine_fifo_stream_irq(uint32_t channel, uint32_t level, uint32_t enable)
+{
+    (void)channel;
+    (void)level;
+    (void)enable;
+}
+
+void engine_stop_fifo_stream(uint32_t channel) { (void)channel; }
+
+int engine_store_stream_buffers(uint32_t channel, const stream_buffer_info* info)
+{
+    return absent_store_stream_buffers(channel, info);
+}
+
+int engine_query_stream_player(int arg)
+{
+    (void)arg;
+    return 0;
+}

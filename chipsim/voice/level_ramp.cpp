@@ -1,0 +1,63 @@
+#include "chipsim/voice/level_ramp.h"
+
+#include "chipsim/tables/voice_tables.h"
+
+namespace {
+constexpr uint32_t smooth_flag = 0x80000000u;
+
+// Glides last 2^9 samples at the two low rates, 2^10 at the others.
+int32_t glide_shift(uint32_t rate) { return (rate == 22050 || rate == 24000) ? 9 : 10; }
+} // namespace
+
+level_ramp::level_ramp(uint32_t rate) { level_ramp_construct(this, rate); }
+
+void level_ramp_construct(level_ramp* self, uint32_t rate) {
+    *self = level_ramp{};
+    self->shift = glide_shift(rate);
+}
+
+int32_t level_to_gain(int32_t level) {
+    return exp_gain_table[attenuation_table[level & 31] >> 20];
+}
+
+void level_ramp_process(level_ramp* self, const level_ramp_params& params, int32_t* out,
+                        uint32_t n) {
+    uint32_t a = attenuation_table[params.level_b & 31];
+    bool smooth = (static_cast<uint32_t>(params.level_b) & smooth_flag) != 0;
+    if (params.skip_a == 0) {
+        a += attenuation_table[params.level_a & 31];
+        smooth = smooth && (static_cast<uint32_t>(params.level_a) & smooth_flag) != 0;
+    }
+    if (a > attenuation_silence) {
+        a = attenuation_silence;
+    }
+
+    const bool key_on_edge = self->last_key == 0 && params.key == 1;
+    if (key_on_edge || !smooth) {
+        self->ramping = 0;
+        self->current = a;
+        self->target = a;
+    } else if (a != self->target) {
+        self->target = a;
+        self->current &= 0xFFFF0000u;
+        if (a == self->current) {
+            self->ramping = 0;
+        } else {
+            // Both ends are multiples of 2^16, so the glide lands exactly on a.
+            self->ramping = 1;
+            const int32_t diff = static_cast<int32_t>(a) - static_cast<int32_t>(self->current);
+            self->step = diff >> self->shift;
+        }
+    }
+    self->last_key = params.key;
+
+    for (uint32_t i = 0; i < n; ++i) {
+        if (self->ramping) {
+            self->current += static_cast<uint32_t>(self->step);
+            if (self->current == self->target) {
+                self->ramping = 0;
+            }
+        }
+        out[i] = exp_gain_table[self->current >> 20];
+    }
+}

@@ -1,0 +1,89 @@
+#include "chipsim/voice/pan_ramp.h"
+
+#include <algorithm>
+
+#include "chipsim/tables/voice_tables.h"
+
+namespace {
+constexpr uint32_t smooth_flag = 0x80000000u;
+
+// Raising both sides by 3 dB: 48 steps of 1/16 dB fewer attenuation.
+constexpr int32_t pan_mode_boost = 48;
+
+int32_t glide_shift(uint32_t rate) { return (rate == 22050 || rate == 24000) ? 9 : 10; }
+
+bool smoothed(int32_t pan) { return (static_cast<uint32_t>(pan) & smooth_flag) != 0; }
+
+int32_t gain_of(int32_t attenuation, int32_t boost) {
+    const int32_t index = std::max((attenuation >> 20) - boost, 0);
+    return exp_gain_table[index];
+}
+} // namespace
+
+pan_ramp::pan_ramp(uint32_t rate) { pan_ramp_init(this, rate); }
+
+void pan_ramp_init(pan_ramp* self, uint32_t rate) {
+    *self = pan_ramp{};
+    self->shift = glide_shift(rate);
+}
+
+int32_t pan_gain_left(int32_t v) { return exp_gain_table[pan_law_table[v & 31] >> 20]; }
+
+int32_t pan_gain_right(int32_t v) { return exp_gain_table[pan_law_table[(v & 31) ^ 31] >> 20]; }
+
+void pan_ramp_render(pan_ramp* self, const pan_ramp_params& params, int32_t* left_out,
+                     int32_t* right_out, uint32_t n) {
+    const int32_t g = params.group_pan & 31;
+    int64_t p;
+    bool smooth;
+    if (params.group_only == 0) {
+        p = (params.voice_pan & 31) + g - 32;
+        smooth = smoothed(params.voice_pan) && smoothed(params.group_pan);
+    } else {
+        p = g - 16;
+        smooth = smoothed(params.group_pan);
+    }
+    if (params.pan_mode == 0) {
+        p += static_cast<int64_t>(params.own_pan) - 16; // the whole value, not masked
+    }
+    const int32_t pos = static_cast<int32_t>(std::clamp<int64_t>(p, -16, 15));
+    const int32_t left = static_cast<int32_t>(pan_law_table[pos + 16]);
+    const int32_t right = static_cast<int32_t>(pan_law_table[15 - pos]);
+
+    const bool key_on_edge = self->last_key == 0 && params.key == 1;
+    if (key_on_edge || !smooth) {
+        self->ramping = 0;
+        self->target_left = self->current_left = left;
+        self->target_right = self->current_right = right;
+    } else if (left != self->target_left || right != self->target_right) {
+        // Both sides are compared: the two outermost positions share one left
+        // attenuation, and a move between them must still reach the right side.
+        self->target_left = left;
+        self->target_right = right;
+        self->current_left &= ~0xFFFF;
+        self->current_right &= ~0xFFFF;
+        if (left == self->current_left && right == self->current_right) {
+            self->ramping = 0;
+        } else {
+            // All ends are multiples of 2^16: both sides land exactly together.
+            self->ramping = 1;
+            self->step_left = (left - self->current_left) >> self->shift;
+            self->step_right = (right - self->current_right) >> self->shift;
+        }
+    }
+    self->last_key = params.key;
+
+    const int32_t boost = params.pan_mode != 0 ? pan_mode_boost : 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (self->ramping) {
+            self->current_left += self->step_left;
+            self->current_right += self->step_right;
+            if (self->current_left == self->target_left &&
+                self->current_right == self->target_right) {
+                self->ramping = 0;
+            }
+        }
+        left_out[i] = gain_of(self->current_left, boost);
+        right_out[i] = gain_of(self->current_right, boost);
+    }
+}

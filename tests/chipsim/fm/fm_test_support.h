@@ -1,0 +1,291 @@
+// A small FM test bench: sound memory and mix table set up as at device start,
+// the engine created for a rate, voice registers written as the chip reset and
+// the host would, tone records assembled from readable operator settings, and
+// renders captured from the buses.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "chipsim/core/mix_buses.h"
+#include "chipsim/fm/fm_engine.h"
+#include "chipsim/fm/fm_interface.h"
+#include "chipsim/voice/mix_param_table.h"
+#include "chipsim/voice/register_images.h"
+#include "chipsim/voice/sound_memory.h"
+
+namespace fmtest {
+
+// Readable settings of one operator, encoded into the 10-byte block.
+struct op_spec {
+    int ar = 31, dr = 0, sr = 0, rr = 0; // 5-bit rates (1 is not encodable)
+    int sl = 0, tl = 0, ksl = 0;
+    int mul = 1, dt = 0, wave = 0, fb = 0;
+    int ksr = 0, ignore_off = 0, hold_en = 0;
+    int fixed = 0, fixed_block = 0, fixed_fnum = 0;
+    int am_en = 0, am_depth = 0, vib_en = 0, vib_depth = 0;
+};
+
+// An operator that never sounds: attack rate 0 keeps its level at 0.
+inline op_spec silent_op()
+{
+    op_spec s;
+    s.ar = 0;
+    return s;
+}
+
+struct tone_spec {
+    int algorithm = 0;
+    int filter = 0;
+    int pan = 16, octave_code = 1, lfo_rate = 0, group_pan_only = 0, pan_mode = 0;
+    std::array<op_spec, 4> ops{};
+    std::array<uint8_t, 16> filter_block{};
+};
+
+inline std::array<uint8_t, 10> encode_operator(const op_spec& s)
+{
+    auto hi = [](int r) { return static_cast<uint8_t>((r >> 1) & 15); };
+    auto lo = [](int r) { return static_cast<uint8_t>(r & 1); };
+    std::array<uint8_t, 10> b{};
+    b[0] = static_cast<uint8_t>((hi(s.sr) << 4) | (s.ignore_off << 3) | (s.fixed << 2) |
+                                (s.hold_en << 1) | s.ksr);
+    b[1] = static_cast<uint8_t>((hi(s.rr) << 4) | hi(s.dr));
+    b[2] = static_cast<uint8_t>((hi(s.ar) << 4) | (s.sl & 15));
+    b[3] = static_cast<uint8_t>(((s.tl & 63) << 2) | (s.ksl & 3));
+    b[4] = static_cast<uint8_t>(((s.am_depth & 3) << 5) | (s.am_en << 4) |
+                                ((s.vib_depth & 3) << 1) | s.vib_en);
+    b[5] = static_cast<uint8_t>((lo(s.ar) << 3) | (lo(s.dr) << 2) | (lo(s.sr) << 1) | lo(s.rr));
+    b[6] = static_cast<uint8_t>(((s.wave & 31) << 3) | (s.fb & 7));
+    b[7] = static_cast<uint8_t>(((s.fixed_block & 7) << 2) | ((s.fixed_fnum >> 8) & 3));
+    b[8] = static_cast<uint8_t>(s.fixed_fnum & 0xFF);
+    b[9] = static_cast<uint8_t>(((s.mul & 15) << 4) | (s.dt & 15));
+    return b;
+}
+
+inline std::vector<uint8_t> encode_tone(const tone_spec& t)
+{
+    std::vector<uint8_t> r;
+    r.push_back(static_cast<uint8_t>(((t.pan & 31) << 3) | (t.octave_code & 3)));
+    r.push_back(static_cast<uint8_t>(((t.lfo_rate & 3) << 6) | (t.group_pan_only << 5) |
+                                     (t.pan_mode << 4) | (t.filter << 3) | (t.algorithm & 7)));
+    const int n = t.algorithm >= 2 ? 4 : 2;
+    for (int i = 0; i < n; ++i) {
+        auto b = encode_operator(t.ops[i]);
+        r.insert(r.end(), b.begin(), b.end());
+    }
+    r.insert(r.end(), t.filter_block.begin(), t.filter_block.end());
+    return r;
+}
+
+// Captured bus samples of a render.
+struct capture {
+    std::array<std::vector<int32_t>, mix_bus_count> bus;
+    const std::vector<int32_t>& operator[](int i) const { return bus[i]; }
+};
+
+class fm_bench {
+public:
+    // The engine is a single global: one bench at a time.
+    explicit fm_bench(uint32_t rate = 48000) : rate_(rate)
+    {
+        EXPECT_EQ(alive(), 0) << "two FM benches alive at once";
+        ++alive();
+        sound_memory_init();
+        control_regs_init();
+        table_ = std::make_unique<mix_param_table>(rate);
+        EXPECT_EQ(create_fm_engine(rate, table_.get()), 0);
+        for (auto& b : storage_) {
+            b.assign(mix_bus_samples, 0);
+        }
+        for (int i = 0; i < mix_bus_count; ++i) {
+            buses_[i] = storage_[i].data();
+        }
+        // The chip reset's rewrite of every FM register set.
+        for (uint32_t s = 0; s < 64; ++s) {
+            for (uint32_t r = 1; r <= 9; ++r) {
+                write_fm_voice_reg(s, r, 0, 1);
+            }
+            write_fm_voice_reg(s, 10, 0x10, 1);
+            write_fm_voice_reg(s, 10, 0, 1);
+        }
+        engine()->master_level = 0x8000;
+    }
+    ~fm_bench()
+    {
+        free_fm_engine();
+        --alive();
+    }
+    fm_bench(const fm_bench&) = delete;
+    fm_bench& operator=(const fm_bench&) = delete;
+
+    uint32_t rate() const { return rate_; }
+    fm_engine* engine() const { return fm_engine_instance(); }
+    fm_voice& voice(int v) const { return engine()->voices[v]; }
+
+    void reg(uint32_t set, uint32_t r, uint32_t value) { write_fm_voice_reg(set, r, value, 0); }
+
+    // Writes a tone record at a RAM address and names it through registers 1-3.
+    void load_tone(uint32_t set, const tone_spec& t, uint32_t address = 0)
+    {
+        if (address == 0) {
+            address = 0x10000 + 0x40 * set;
+        }
+        store_tone(t, address);
+        name_tone(set, address);
+    }
+    static void store_tone(const tone_spec& t, uint32_t address)
+    {
+        const auto bytes = encode_tone(t);
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            sound_memory_write(address + static_cast<uint32_t>(i), bytes[i]);
+        }
+    }
+    void name_tone(uint32_t set, uint32_t address)
+    {
+        reg(set, 1, (address >> 15) & 3);
+        reg(set, 2, (address >> 8) & 0x7F);
+        reg(set, 3, (address >> 1) & 0x7F);
+    }
+    void pitch(uint32_t set, uint32_t block, uint32_t fnum)
+    {
+        reg(set, 7, ((block & 7) << 3) | ((fnum >> 7) & 7));
+        reg(set, 8, fnum & 0x7F);
+    }
+    void volume(uint32_t set, uint32_t level, uint32_t edge = 0) { reg(set, 6, (level << 2) | edge); }
+    void key(uint32_t set, bool on, bool mute = false, bool reset = false)
+    {
+        reg(set, 10, (on ? 0x40 : 0) | (mute ? 0x20 : 0) | (reset ? 0x10 : 0));
+    }
+    // Mix voice register (12-23) and mix group register (115-121).
+    void mix(uint32_t mv, uint32_t r, uint8_t v) { write_mix_voice_reg(mv, r, v); }
+    void group(uint32_t g, uint32_t r, uint8_t v) { write_mix_group_reg(g, r, v); }
+    // Full volume on mix voice mv and its group 0, so the mix chain is unity.
+    void unity_mix(uint32_t mv = 0)
+    {
+        mix(mv, 12, 31 << 2);
+        group(0, 115, 31 << 2);
+    }
+
+    // A voice set up to sound: tone, full volume, pitch, key on.
+    void play(uint32_t set, const tone_spec& t, uint32_t block = 5, uint32_t fnum = 512,
+              uint32_t address = 0)
+    {
+        load_tone(set, t, address);
+        volume(set, 31);
+        pitch(set, block, fnum);
+        key(set, true);
+    }
+
+    // Renders n samples in blocks the size the render driver uses.
+    capture render(uint32_t n)
+    {
+        capture c;
+        const uint32_t block = (rate_ + 999) / 1000;
+        while (n != 0) {
+            const uint32_t b = n < block ? n : block;
+            for (auto& s : storage_) {
+                std::fill(s.begin(), s.begin() + b, 0);
+            }
+            EXPECT_EQ(render_fm_engine(b, buses_.data()), b);
+            for (int i = 0; i < mix_bus_count; ++i) {
+                c.bus[i].insert(c.bus[i].end(), storage_[i].begin(), storage_[i].begin() + b);
+            }
+            n -= b;
+        }
+        return c;
+    }
+
+private:
+    static int& alive()
+    {
+        static int count = 0;
+        return count;
+    }
+    uint32_t rate_;
+    std::unique_ptr<mix_param_table> table_;
+    std::array<std::vector<int32_t>, mix_bus_count> storage_;
+    std::array<mix_bus, mix_bus_count> buses_{};
+};
+
+// ---------------------------------------------------------------- measurements
+
+inline std::vector<double> slice(const std::vector<int32_t>& x, size_t from, size_t n)
+{
+    return std::vector<double>(x.begin() + static_cast<long>(from),
+                               x.begin() + static_cast<long>(from + n));
+}
+
+// Frequency from rising zero crossings, interpolated between samples.
+inline double zero_crossing_hz(const std::vector<double>& x, double rate)
+{
+    double first = -1, last = -1;
+    int count = 0;
+    for (size_t i = 1; i < x.size(); ++i) {
+        if (x[i - 1] < 0 && x[i] >= 0) {
+            const double t = static_cast<double>(i - 1) + (-x[i - 1]) / (x[i] - x[i - 1]);
+            if (first < 0) {
+                first = t;
+            }
+            last = t;
+            ++count;
+        }
+    }
+    if (count < 2) {
+        return 0;
+    }
+    return (count - 1) * rate / (last - first);
+}
+
+// Amplitude of the component at hz (the window holds whole periods of it).
+inline double tone_amplitude(const std::vector<double>& x, double hz, double rate)
+{
+    std::complex<double> acc = 0;
+    const double w = 2 * M_PI * hz / rate;
+    for (size_t i = 0; i < x.size(); ++i) {
+        acc += x[i] * std::polar(1.0, -w * static_cast<double>(i));
+    }
+    return 2 * std::abs(acc) / static_cast<double>(x.size());
+}
+
+inline double peak(const std::vector<double>& x)
+{
+    double p = 0;
+    for (double v : x) {
+        p = std::max(p, std::abs(v));
+    }
+    return p;
+}
+
+inline double rms(const std::vector<double>& x)
+{
+    double s = 0;
+    for (double v : x) {
+        s += v * v;
+    }
+    return x.empty() ? 0 : std::sqrt(s / static_cast<double>(x.size()));
+}
+
+inline double db(double ratio) { return 20 * std::log10(ratio); }
+
+// Bessel function of the first kind by its power series (small arguments).
+inline double bessel_j(int n, double x)
+{
+    double term = 1;
+    for (int k = 1; k <= n; ++k) {
+        term *= x / 2 / k;
+    }
+    double sum = 0;
+    for (int m = 0; m < 60; ++m) {
+        sum += term;
+        term *= -(x * x / 4) / ((m + 1.0) * (m + 1.0 + n));
+    }
+    return sum;
+}
+
+} // namespace fmtest
