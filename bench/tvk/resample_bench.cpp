@@ -1,7 +1,10 @@
 // Resampling speed in output samples per second (all channels), ours next to
 // soxr (high quality, one thread) on the same work: mono and stereo clips of
 // 1 s, 60 s and 10 min at three common rate pairs, and a pair whose reduced
-// output rate is too large for the coefficient table (44100 -> 22051 Hz).
+// output rate is too large for the coefficient table (44100 -> 22051 Hz, whose
+// phase moves by 2/L from one output to the next). Another such pair, whose
+// phase jumps by 557/6300 of a sample per output (47999 -> 44100 Hz),
+// runs on 60 s clips.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -164,9 +167,16 @@ void Shapes(benchmark::internal::Benchmark* b)
     b->ArgNames({"ch", "from", "to", "s"})->Unit(benchmark::kMillisecond)->MinTime(0.2);
 }
 
-BENCHMARK(BM_Resample)->Apply(Shapes);
+void MoreShapes(benchmark::internal::Benchmark* b)
+{
+    for (int64_t channels : {1, 2})
+        b->Args({channels, 47999, 44100, 60});
+    b->ArgNames({"ch", "from", "to", "s"})->Unit(benchmark::kMillisecond)->MinTime(0.2);
+}
+
+BENCHMARK(BM_Resample)->Apply(Shapes)->Apply(MoreShapes);
 #ifdef TVK_HAVE_SOXR
-BENCHMARK(BM_Soxr)->Apply(Shapes);
+BENCHMARK(BM_Soxr)->Apply(Shapes)->Apply(MoreShapes);
 #endif
 BENCHMARK(BM_ResampleClip)
     ->Args({1, 48000, 44100, 60})

@@ -175,4 +175,32 @@ TEST(ChunkDataStream, NestedChunksStayInsideTheBody)
     EXPECT_TRUE(body.Failed());
 }
 
+// Asking a nested chunk for more than its body holds ends at that body, not at
+// the enclosing one: the next chunk stays readable, and so does the body stream
+// after a read of no bytes.
+TEST(ChunkDataStream, ReadingPastANestedBodyKeepsTheNextChunk)
+{
+    ByteWriter inner(false);
+    inner.Tag("WAVE").Chunk("aaaa", {1, 2, 3}).Chunk("bbbb", {4, 5});
+    ByteWriter outer(false);
+    outer.Chunk("RIFF", inner.bytes());
+    Image img(outer.bytes());
+    CRiffChunkReader r(&img.stream);
+    ASSERT_GT(r.FindChunk("RIFF"), 0);
+    CChunkDataStream body(&r);
+    uint8_t out[8];
+    EXPECT_EQ(body.Read(out, 0), 0);
+    EXPECT_FALSE(body.EndReached());
+    EXPECT_EQ(body.GetByte(), 'W');
+    ASSERT_EQ(body.Skip(3), 0);
+    CRiffChunkReader sub(&body);
+    ASSERT_EQ(sub.FindChunk("aaaa"), 3);
+    EXPECT_EQ(sub.ReadBytes(out, 8), 3);
+    EXPECT_EQ(sub.ReadBytes(out, 8), 0);   // the body of "aaaa" is exhausted
+    EXPECT_EQ(sub.ReadBytes(out, 0), 0);
+    ASSERT_EQ(sub.SkipRest(), 0);
+    EXPECT_EQ(sub.FindChunk("bbbb"), 2);
+    EXPECT_EQ(sub.ReadU16(), 0x0504);
+}
+
 }  // namespace

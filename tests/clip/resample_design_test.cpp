@@ -129,53 +129,88 @@ TEST(ResampleDesign, CoefficientsFollowTheBlackmanSinc)
     }
 }
 
-// The rows of each phase, whether from the table or from the formula by angle
-// addition, carry the defined coefficients to single precision.
+// The rows of each phase carry the defined coefficients: kept table rows to
+// single precision, formula rows (by angle addition, or from the phase
+// interpolant for many phases) to within a few 1e-10, far below what a
+// 16-bit output can show.
 TEST(ResampleDesign, RowsMatchTheDefinitionInEveryPhase)
 {
-    struct RowCase { uint32_t up, down; double cutoff; uint32_t tableRate; int taps; };
+    constexpr double kFormulaRowError = 5e-10;
+    struct RowCase { uint32_t up, down; double cutoff; uint32_t tableRate; int taps; bool interpolated; };
     const RowCase cases[] = {
-        {147, 160, 0.5 * 147 / 160, 640, 256}, {147, 160, 0.5 * 147 / 160, 0, 256},
-        {22051, 44100, 0.5 * 22051 / 44100, 0, 256}, {3, 1, 0.5, 0, 6}, {5, 7, 0.5 * 5 / 7, 640, 20},
+        {147, 160, 0.5 * 147 / 160, 640, 256, false}, {147, 160, 0.5 * 147 / 160, 0, 256, false},
+        {22051, 44100, 0.5 * 22051 / 44100, 0, 256, true}, {44101, 22050, 0.5, 0, 256, true},
+        {1001, 1000, 0.5, 0, 30, true}, {3, 1, 0.5, 0, 6, false}, {5, 7, 0.5 * 5 / 7, 640, 20, false},
     };
     for (const auto& c : cases) {
         CSincKernel kernel;
         ASSERT_TRUE(kernel.Design(c.taps, c.up, c.down, c.cutoff, c.tableRate, 81920));
         ASSERT_EQ(kernel.RowStride() % CSincKernel::kRowAlign, 0);
-        const uint32_t phases[] = {0, 1, c.up / 2, c.up - 1};
+        EXPECT_EQ(kernel.KeepsRows(), c.tableRate != 0) << c.up;
+        EXPECT_EQ(kernel.Interpolates(), c.interpolated) << c.up;
+        const uint32_t phases[] = {0, 1, c.up / 3, c.up / 2, c.up - 1};
+        std::vector<double> row(size_t(kernel.RowStride()));
         for (uint32_t phase : phases) {
-            const float* row = kernel.Row(phase);
+            const float* kept = nullptr;
+            if (kernel.KeepsRows())
+                kept = kernel.Row(phase);
+            else
+                kernel.FormulaRow(phase, row.data());
             for (int j = 0; j < kernel.RowStride(); ++j) {
+                const std::string where = std::to_string(c.up) + " phase " + std::to_string(phase) + " tap " +
+                                          std::to_string(j);
+                const double value = kept ? double(kept[j]) : row[size_t(j)];
                 if (j >= c.taps) {
-                    EXPECT_EQ(row[j], 0.0f);
+                    EXPECT_EQ(value, 0.0) << where;
                     continue;
                 }
-                const int64_t k = int64_t(c.up) * (j - c.taps / 2 + 1) - phase;
-                const double want = kernel.FormulaCoefficient(k);
-                EXPECT_NEAR(row[j], want, 1e-7 + std::fabs(want) * 1.2e-7) << c.up << " phase " << phase << " tap " << j;
+                const int64_t m = j - c.taps / 2 + 1;
+                const double want = kernel.FormulaCoefficient(int64_t(c.up) * m - phase);
+                if (kept) {
+                    EXPECT_NEAR(value, want, 1e-7 + std::fabs(want) * 1.2e-7) << where;
+                    continue;
+                }
+                EXPECT_NEAR(value, want, kFormulaRowError) << where;
             }
         }
-        EXPECT_EQ(double(kernel.Row(0)[c.taps / 2 - 1]) + kernel.CenterCorrection(), 2.0 * c.cutoff);
+        if (kernel.KeepsRows()) {
+            EXPECT_EQ(double(kernel.Row(0)[c.taps / 2 - 1]) + kernel.CenterCorrection(), 2.0 * c.cutoff);
+        } else {
+            kernel.FormulaRow(0, row.data());
+            EXPECT_EQ(row[size_t(c.taps / 2 - 1)], 2.0 * c.cutoff);
+        }
     }
 }
 
 TEST(ResampleDesign, VectorSumEqualsPlainSumBitForBit)
 {
-    const auto noise = Noise(512, 7);
-    std::vector<float> coefficients(512);
-    std::vector<double> samples(512);
+    const auto noise = Noise(1024, 7);
+    std::vector<double> samples(1024), wide(512);
+    std::vector<float> single(512);
     for (size_t i = 0; i < 512; ++i) {
-        coefficients[i] = float(std::sin(double(i) * 0.37) / (1.0 + double(i)));
+        wide[i] = std::sin(double(i) * 0.37) / (1.0 + double(i));
+        single[i] = float(wide[i]);
+    }
+    for (size_t i = 0; i < 1024; ++i)
         samples[i] = noise[i];
-    }
-    for (int count : {16, 32, 256, 512}) {
-        const double fast = SincDot(coefficients.data(), samples.data(), count);
-        EXPECT_EQ(fast, SincDotPlain(coefficients.data(), samples.data(), count)) << count;
-        double sequential = 0.0;
-        for (int j = 0; j < count; ++j)
-            sequential += double(coefficients[size_t(j)]) * samples[size_t(j)];
-        EXPECT_NEAR(fast, sequential, 1e-9 * 32768.0 * count) << count;
-    }
+    // Both coefficient widths; the pair gives what the two single sums give.
+    auto check = [&](const auto* coefficients, const char* kind) {
+        for (int count : {16, 32, 256, 512}) {
+            const double fast = SincDot(coefficients, samples.data(), count);
+            EXPECT_EQ(fast, SincDotPlain(coefficients, samples.data(), count)) << kind << count;
+            double sequential = 0.0;
+            for (int j = 0; j < count; ++j)
+                sequential += double(coefficients[j]) * samples[size_t(j)];
+            EXPECT_NEAR(fast, sequential, 1e-9 * 32768.0 * count) << kind << count;
+            double pair[2];
+            SincDotPair(coefficients, samples.data() + 512, coefficients + 512 - count, samples.data() + 3, count,
+                        pair);
+            EXPECT_EQ(pair[0], SincDotPlain(coefficients, samples.data() + 512, count)) << kind << count;
+            EXPECT_EQ(pair[1], SincDotPlain(coefficients + 512 - count, samples.data() + 3, count)) << kind << count;
+        }
+    };
+    check(single.data(), "single ");
+    check(wide.data(), "double ");
 }
 
 TEST(ResampleDesign, RoundingIsHalfAwayFromZeroAndSymmetricClipping)
@@ -185,9 +220,12 @@ TEST(ResampleDesign, RoundingIsHalfAwayFromZeroAndSymmetricClipping)
         {0.0, 0}, {0.49, 0}, {0.5, 1}, {-0.49, 0}, {-0.5, -1}, {-2.3, -2}, {2.3, 2}, {-2.5, -3}, {2.5, 3},
         {-100.0, -100}, {32766.6, 32767}, {32767.4, 32767}, {1e6, 32767}, {-32766.6, -32767}, {-32768.0, -32767},
         {-1e6, -32767},
+        // Just below one half: adding 0.5 would round up to 1 in double precision.
+        {std::nextafter(0.5, 0.0), 0}, {-std::nextafter(0.5, 0.0), 0},
+        {std::nextafter(1.5, 0.0), 1}, {std::nextafter(-2.5, 0.0), -2}, {std::nextafter(32766.5, 0.0), 32766},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CSincResampler::RoundSample(c.sum), c.want) << c.sum;
+        EXPECT_EQ(CSincResampler::RoundSample(c.sum), c.want) << std::hexfloat << c.sum;
 }
 
 }  // namespace

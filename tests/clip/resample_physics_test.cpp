@@ -120,6 +120,10 @@ TEST(ResamplePhysics, ToneLevelsAgainstSox)
         {3000, 44100, 8000, 3000, -0.1, 0.1},
         {6000, 44100, 8000, 8000 - 6000, -400, -90},
         {1000, 8000, 44100, 1000, -0.1, 0.1},
+        // Rate pairs the coefficient table does not serve: rows from the formula.
+        {1000, 44100, 22051, 1000, -0.1, 0.1},
+        {15000, 44100, 22051, 22051 - 15000, -400, -90},
+        {1000, 8000, 44101, 1000, -0.1, 0.1},
     };
     const double amplitude = 30000.0;
     for (const auto& c : cases) {
@@ -150,15 +154,18 @@ TEST(ResamplePhysics, ToneLevelsAgainstSox)
 
 TEST(ResamplePhysics, SilentChannelStaysSilent)
 {
-    Clip in(Tone(44100, 1000, 44100, 32000), std::vector<int16_t>(44100, 0), 44100);
-    Clip out;
-    out.clip.channels = 2;
-    out.clip.bitsPerSample = 16;
-    out.clip.sampleRate = 22050;
-    ASSERT_GT(ResampleClip(&in.clip, &out.clip), 0);
-    EXPECT_EQ(ClipFrameCount(&out.clip), 22050);
-    EXPECT_EQ(out.Channel(1), std::vector<int16_t>(22050, 0));
-    EXPECT_NEAR(Db(AmplitudeAt(out.Channel(0), 1000, 22050) / 32000), 0.0, 0.1);
+    // With the table, and with formula rows.
+    for (const uint32_t rate : {22050u, 22051u}) {
+        Clip in(Tone(44100, 1000, 44100, 32000), std::vector<int16_t>(44100, 0), 44100);
+        Clip out;
+        out.clip.channels = 2;
+        out.clip.bitsPerSample = 16;
+        out.clip.sampleRate = rate;
+        ASSERT_GT(ResampleClip(&in.clip, &out.clip), 0);
+        EXPECT_EQ(ClipFrameCount(&out.clip), int(rate)) << rate;
+        EXPECT_EQ(out.Channel(1), std::vector<int16_t>(rate, 0)) << rate;
+        EXPECT_NEAR(Db(AmplitudeAt(out.Channel(0), 1000, rate) / 32000), 0.0, 0.1) << rate;
+    }
 }
 
 }  // namespace

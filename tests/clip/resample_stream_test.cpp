@@ -41,33 +41,46 @@ TEST(ResampleStream, SameRateIsTheIdentity)
 // sum of the definition, for table and formula coefficients, up and down.
 TEST(ResampleStream, EveryOutputWithinOneStepOfTheDefinedSum)
 {
-    struct Pair { int32_t from, to; uint32_t tableRate; int taps; size_t frames; int maxDiffering; };
+    // announced: the frame count the source's header claims, when not the true one.
+    struct Pair { int32_t from, to; uint32_t tableRate; int taps; size_t frames; int maxDiffering; int32_t announced = 0; };
     const Pair cases[] = {
         {44100, 22050, 640, 256, 4000, 0}, {48000, 44100, 640, 256, 3000, 0}, {44100, 8000, 640, 256, 6000, 0},
         {8000, 44100, 640, 256, 500, 0}, {32000, 22050, 640, 256, 2000, 0},
         {44100, 22051, 640, 256, 2000, 20}, {48000, 44100, 0, 256, 3000, 30},
         {44100, 16000, 640, 30, 3000, 0}, {11025, 48000, 640, 6, 300, 0},
         {1000000, 999999, 640, 256, 400, 4},  // rows too many to keep: each one computed when needed
+        // Several blocks of whole periods, with table and formula rows (the
+        // latter down and up, where the mirror phases are read backwards).
+        {44100, 22050, 640, 256, 20000, 0}, {1000, 1001, 640, 64, 9000, 2}, {7, 1009, 640, 64, 130, 2},
+        // A header that claims too little: blocks sized for it, and buffers that grow.
+        {44100, 22050, 640, 256, 20000, 0, 100}, {44100, 22051, 640, 256, 3000, 20, 10},
     };
     for (const auto& c : cases) {
+        const std::string name = std::to_string(c.from) + "->" + std::to_string(c.to) + " of " +
+                                 std::to_string(c.frames);
         const auto in = Noise(c.frames, uint32_t(c.from + c.to));
         MemoryStream source(in, 1, c.from, 333);
+        if (c.announced)
+            source.m_nFrames = c.announced;
         CSincResampler r(&source);
         ASSERT_EQ(r.Configure(c.to, c.taps, c.tableRate, 81920), 0);
         const auto out = ReadAll(r, 1, 997);
         const auto want = DefinedConversion(r, in, out.size());
-        ASSERT_EQ(int32_t(out.size()), r.m_nFrames);
+        const int64_t expected = (int64_t(c.frames) * c.to + c.from - 1) / c.from;
+        ASSERT_EQ(int64_t(out.size()), expected) << name;
+        if (!c.announced) {
+            EXPECT_EQ(r.m_nFrames, expected) << name;
+        }
         int differing = 0, worst = 0;
         for (size_t i = 0; i < out.size(); ++i) {
             const int d = std::abs(int(out[i]) - int(want[i]));
             worst = std::max(worst, d);
             differing += d != 0;
         }
-        const std::string name = std::to_string(c.from) + "->" + std::to_string(c.to);
         EXPECT_LE(worst, 1) << name;
         // With table coefficients every product is the defined one and only the
         // order of the additions differs, far below a step; formula rows differ
-        // by the single-precision rounding of their coefficients.
+        // from the definition by a few 1e-10 at most.
         EXPECT_LE(differing, c.maxDiffering) << name;
     }
 }

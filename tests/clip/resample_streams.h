@@ -12,7 +12,8 @@
 #include "tvk/clip/sinc_resampler.h"
 
 // Interleaved frames from memory, handed out in pieces of at most `piece`
-// frames; after `failAfter` frames it answers -1.
+// frames; after `failAfter` frames it answers -1. It delivers all its frames
+// whatever its header is made to claim.
 class MemoryStream : public CSampleStream {
 public:
     MemoryStream(std::vector<int16_t> samples, int channels, int32_t rate, int32_t piece = 1 << 30,
@@ -26,13 +27,14 @@ public:
         m_nSampleRate = rate;
         m_nFrames = int32_t(m_samples.size() / size_t(channels));
         m_nDataBytes = m_nFrames * m_nBytesPerFrame;
+        m_total = m_nFrames;
     }
     int32_t Read(int16_t* out, int32_t frames) override
     {
         ++calls;
         if (m_failAfter >= 0 && m_pos >= m_failAfter)
             return -1;
-        int32_t n = std::min({frames, m_piece, m_nFrames - m_pos});
+        int32_t n = std::min({frames, m_piece, m_total - m_pos});
         for (int32_t i = 0; i < n * m_nChannels; ++i)
             out[i] = m_samples[size_t(m_pos) * m_nChannels + size_t(i)];
         m_pos += n;
@@ -44,6 +46,7 @@ private:
     std::vector<int16_t> m_samples;
     int32_t m_piece;
     int32_t m_failAfter;
+    int32_t m_total;
     int32_t m_pos = 0;
 };
 

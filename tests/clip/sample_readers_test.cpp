@@ -137,6 +137,11 @@ TEST(SampleReaders, HeaderSeekAndRewind)
         Bytes raw(4);
         ASSERT_EQ(r.ReadRaw(raw.data(), 4), 4);
         EXPECT_EQ(raw, e.rawFrame2);
+        // A raw read of nothing leaves the samples after it readable.
+        EXPECT_EQ(r.ReadRaw(raw.data(), 0), 0);
+        ASSERT_EQ(r.Read(out, 1), 1);
+        EXPECT_EQ(out[0], 300);
+        EXPECT_EQ(out[1], 301);
         EXPECT_EQ(r.Seek(-1), -1);
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -64,6 +65,20 @@ TEST(WaveClip, Measurements)
     EXPECT_EQ(ClipAdpcmBytes(&empty), -1);
     EXPECT_EQ(ClipFrameCount(&empty), -1);
     EXPECT_EQ(ClipFrameCount(nullptr), -1);
+}
+
+// Measures of records too long to state in an int: nothing overflows, the
+// duration saturates and the counts report that they cannot be given.
+TEST(WaveClip, MeasurementsOfHugeRecords)
+{
+    WaveClip huge{};
+    huge.channels = 2;
+    huge.bitsPerSample = 8;
+    huge.sampleRate = 1;
+    huge.bytesPerChannel = 0xFFFFFFFFu;   // only the fields are read
+    EXPECT_EQ(ClipDurationMs(&huge), std::numeric_limits<int>::max());
+    EXPECT_EQ(ClipFrameCount(&huge), -1);
+    EXPECT_EQ(ClipAdpcmBytes(&huge), -1);
 }
 
 TEST(WaveClip, DeinterleaveSplitsFrames)

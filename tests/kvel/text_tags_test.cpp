@@ -127,6 +127,30 @@ TEST(KvelTags, TextsAreReadAtMost256BytesWithoutTerminator)
     EXPECT_EQ(text8, Bytes("VN:" + Repeat("q", 256) + ","));
 }
 
+// A UTF-8 text longer than its 256-byte field ends there, possibly inside a
+// character: the whole characters before the cut are kept. A text that stops
+// short of the field with an incomplete character is malformed and gives an
+// empty value (utf8_invalid cases above).
+TEST(KvelTags, Utf8TextCutByTheFieldKeepsItsWholeCharacters)
+{
+    const std::string kA = "\xE3\x81\x82";   // a three-byte character
+    for (const std::string& tail : {std::string("\xE3"), std::string("\xE3\x81")}) {
+        const std::string whole = Repeat(kA, int((256 - tail.size()) / 3));
+        const std::string field = whole + Repeat("x", int(256 - tail.size() - whole.size())) + tail;
+        ASSERT_EQ(field.size(), 256u);
+        auto raw = std::make_unique<char[]>(256);   // no terminator
+        std::memcpy(raw.get(), field.data(), 256);
+        const std::string value = field.substr(0, 256 - tail.size());
+        KvelBytes text, data;
+        AppendTextTag(text, "ST", raw.get(), 0x23);
+        EXPECT_EQ(text, Bytes("ST:" + value + ",")) << tail.size();
+        EXPECT_EQ(AppendDataTag(data, "ST", raw.get(), 0x23), int(4 + value.size()));
+        KvelBytes expected{'S', 'T', 0, uint8_t(value.size())};
+        expected.insert(expected.end(), value.begin(), value.end());
+        EXPECT_EQ(data, expected) << tail.size();
+    }
+}
+
 TEST(KvelContentsRecord, FullFieldsAreBoundedByTheirCapacity)
 {
     auto record = std::make_unique<ContentsInfoRecord>();

@@ -12,14 +12,6 @@ namespace {
 
 constexpr int32_t kCommSize = 18;
 
-bool ReadTag(CByteStream& stream, const char* tag)
-{
-    for (int i = 0; i < 4; ++i)
-        if (stream.GetByte() != uint8_t(tag[i]))
-            return false;
-    return true;
-}
-
 }  // namespace
 
 int ReadExtended80(const uint8_t bytes[10], double* value)

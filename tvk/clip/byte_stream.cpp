@@ -200,27 +200,30 @@ CMemoryByteStream::CMemoryByteStream(const void* image, uint32_t size, ImageUse 
         SetFailed();
         return;
     }
-    if (image) {
-        m_pImage = static_cast<const uint8_t*>(image);
-        m_nImageSize = int32_t(size);
+    const auto* bytes = static_cast<const uint8_t*>(image);
+    const int32_t length = bytes ? int32_t(size) : 0;
+    if (use == ImageUse::Copy) {
+        // The copy is taken now, whole, so that nothing the stream does later
+        // (a seek or rewind refills the buffer) reaches back to the caller's image.
+        if (!AllocateBuffer(length))
+            return;
+        if (bytes && length > 0)
+            std::memcpy(m_pBuffer, bytes, size_t(length));
+        if (bytes)
+            bytes = m_pBuffer;
     }
-    if (use == ImageUse::Borrow) {
-        m_bBorrowed = true;
-        m_bBuffered = true;
-        m_nCapacity = m_nImageSize;
-        m_pData = m_pImage;
-    } else {
-        AllocateBuffer(m_nImageSize);
-    }
+    m_pImage = bytes;
+    m_nImageSize = length;
+    // The buffer is the image itself (the caller's or the copy): a fill points at it.
+    m_bBuffered = true;
+    m_nCapacity = length;
+    m_pData = m_pImage;
 }
 
 CMemoryByteStream::~CMemoryByteStream() = default;
 
 int32_t CMemoryByteStream::FillBuffer()
 {
-    if (!m_bBorrowed)
-        return CByteStream::FillBuffer();
-    // The image is the buffer: point at it instead of copying it.
     const int32_t n = std::min(m_nCapacity, m_nImageSize - m_nRawPos);
     m_pData = m_pImage ? m_pImage + m_nRawPos : nullptr;
     m_nRawPos += n;

@@ -68,10 +68,10 @@ protected:
 };
 
 // A byte stream over a memory image that it does not own. Its buffer is as large
-// as the image, so the first fill brings in the whole image: by default it copies
-// the image (the caller may release the image once the first byte has been read);
-// with Borrow it reads the image in place, which the caller must keep alive for
-// the life of the stream.
+// as the image, so one fill brings in the whole image. By default the stream
+// copies the image when it is constructed and reads only that copy afterwards
+// (the caller may release the image at once); with Borrow it reads the image in
+// place, which the caller must keep alive for the life of the stream.
 class CMemoryByteStream : public CByteStream {
 public:
     enum class ImageUse { Copy, Borrow };
@@ -93,5 +93,4 @@ private:
     const uint8_t* m_pImage = nullptr;
     int32_t m_nImageSize = 0;
     int32_t m_nRawPos = 0;
-    bool m_bBorrowed = false;
 };

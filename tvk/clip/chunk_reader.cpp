@@ -51,7 +51,12 @@ int32_t CChunkReader::ReadBytes(void* destination, int32_t length)
 {
     if (!destination || length < 0)
         return -1;
-    const int32_t n = m_pStream->Read(destination, std::min(length, BodyLeft()));
+    const int32_t wanted = std::min(length, BodyLeft());
+    // Nothing left of this body is not the end of the stream: a read of no
+    // bytes would mark an enclosing chunk's stream ended.
+    if (wanted <= 0)
+        return 0;
+    const int32_t n = m_pStream->Read(destination, wanted);
     if (n > 0)
         m_nBodyPos += n;
     return n;
@@ -186,6 +191,14 @@ int32_t CIffChunkReader::ReadU32()
     return int32_t(uint32_t(lo) | (uint32_t(hi) << 16));
 }
 
+bool ReadTag(CByteStream& stream, const char* tag)
+{
+    for (int i = 0; i < 4; ++i)
+        if (stream.GetByte() != uint8_t(tag[i]))
+            return false;
+    return true;
+}
+
 CChunkDataStream::CChunkDataStream(CChunkReader* reader) : m_pReader(reader) {}
 
 CChunkDataStream::~CChunkDataStream() = default;
@@ -217,6 +230,8 @@ int32_t CChunkDataStream::Read(void* destination, int32_t length)
 {
     if (m_nFlags & (kEndReached | kFailed))
         return -1;
+    if (destination && length == 0)
+        return 0;   // asks for nothing: tells nothing about the end
     const int32_t n = RawRead(destination, length);
     if (n < 0) {
         SetFailed();

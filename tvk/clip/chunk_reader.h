@@ -80,6 +80,10 @@ public:
     int32_t ReadU32() override;
 };
 
+// Reads four bytes from the stream; true when they spell `tag` (the form type
+// that opens a RIFF or FORM body, such as "WAVE" or "AIFF").
+bool ReadTag(CByteStream& stream, const char* tag);
+
 // The body of a reader's current chunk as a byte stream without a buffer: it
 // cannot Rewind, but Seek works within the body.
 class CChunkDataStream : public CByteStream {

@@ -9,6 +9,56 @@
 
 #include "tvk/clip/sinc_dot.h"
 
+namespace {
+
+// Output sums taken two at a time, which keeps the adders busy (and, for two
+// outputs of one phase, loads the row once).
+template <typename C>
+class PairedSums {
+public:
+    PairedSums(int stride, int16_t* out) : m_nStride(stride), m_pOut(out) {}
+
+    // Output `index` is row · window plus `extra`. The row must stay valid until
+    // the next Flush.
+    void Add(const C* row, const double* window, int64_t index, double extra)
+    {
+        if (!m_bPending) {
+            m_pending = {row, window, index, extra};
+            m_bPending = true;
+            return;
+        }
+        double sums[2];
+        if (row == m_pending.row)
+            SincDotSharedRow(row, m_pending.window, window, m_nStride, sums);
+        else
+            SincDotPair(m_pending.row, m_pending.window, row, window, m_nStride, sums);
+        m_pOut[m_pending.index] = CSincResampler::RoundSample(sums[0] + m_pending.extra);
+        m_pOut[index] = CSincResampler::RoundSample(sums[1] + extra);
+        m_bPending = false;
+    }
+    void Flush()
+    {
+        if (m_bPending)
+            m_pOut[m_pending.index] =
+                CSincResampler::RoundSample(SincDot(m_pending.row, m_pending.window, m_nStride) + m_pending.extra);
+        m_bPending = false;
+    }
+
+private:
+    struct Job {
+        const C* row;
+        const double* window;
+        int64_t index;
+        double extra;
+    };
+    int m_nStride;
+    int16_t* m_pOut;
+    Job m_pending{};
+    bool m_bPending = false;
+};
+
+}  // namespace
+
 CSincResampler::CSincResampler(CSampleStream* source) : m_pSource(source)
 {
     if (!source)
@@ -44,21 +94,11 @@ int CSincResampler::Setup(int32_t outputRate, int32_t taps, uint32_t tableRateLi
     if (frames > double(std::numeric_limits<int32_t>::max() / 2))
         return -1;
 
+    const int64_t inputFrames = std::max<int32_t>(m_nFrames, 0);
     m_nSampleRate = outputRate;
     m_nFrames = int32_t(frames);
     m_nDataBytes = m_nFrames * 2;
-
     m_nTaps = n;
-    m_nHistory = 4 * int64_t(n);
-    try {
-        m_history.assign(size_t(m_nHistory + CSincKernel::kRowAlign), 0.0);
-        m_incoming.assign(size_t(3 * n), 0);
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
-    m_nPosition = m_nHistory;
-    m_nValidEnd = m_nHistory;
-    m_nPhase = 0;
 
     const double cutoff = inputRate > outputRate ? 0.5 * outputRate / inputRate : 0.5;
     const int32_t g = std::gcd(outputRate, inputRate);
@@ -70,122 +110,226 @@ int CSincResampler::Setup(int32_t outputRate, int32_t taps, uint32_t tableRateLi
     } else if (!m_kernel.Design(n, up, down, cutoff, tableRateLimit, tableSizeLimit)) {
         return -1;
     }
+
+    // Periods per block: enough outputs to share each row widely, no more input
+    // than kMaxBlockInput (one period at least), and no more than the source
+    // announces, so that a short clip does not take a long clip's buffers.
+    const int64_t periodInput = down;
+    int64_t periods = std::max<int64_t>(kMinPeriods, (kBlockOutputs + up - 1) / up);
+    periods = std::min(periods, std::max<int64_t>(1, kMaxBlockInput / periodInput));
+    periods = std::min(periods, std::max<int64_t>(1, (inputFrames + n + periodInput - 1) / periodInput));
+    m_nPeriods = periods;
+    m_nBlock = 0;
+    m_nFilled = 0;
+    m_nRead = 0;
+    m_nOutputs = m_nDelivered = 0;
+    // Buffers for what the source announces, so that they need not grow.
+    const int64_t stride = m_pKernel->RowStride();
+    const int64_t blockInput = std::min(periods * periodInput, inputFrames + 1) + n - 1;
+    const int64_t blockOutput = std::min(periods * int64_t(up), int64_t(frames) + 1);
+    try {
+        m_rows.assign(size_t(kSlotGroup * stride), 0.0);
+        m_input.assign(size_t(blockInput + stride), 0.0);
+        if (!m_pKernel->KeepsRows())
+            m_reversed.assign(size_t(blockInput + 2 * stride), 0.0);
+        m_output.assign(size_t(blockOutput), 0);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
     m_bConfigured = true;
     return 0;
 }
 
-int16_t CSincResampler::RoundSample(double sum)
+int32_t CSincResampler::FillInput(int64_t need)
 {
-    const double r = sum >= 0.0 ? sum + 0.5 : sum - 0.5;
-    if (r > 32767.0)
-        return 32767;
-    if (r < -32767.0)
-        return -32767;
-    return int16_t(r);
-}
-
-int32_t CSincResampler::Refill()
-{
-    const int64_t n = m_nTaps;
-    const int64_t size = m_nHistory;
-    double* history = m_history.data();
-    // Normally one pass suffices; a position that has run several windows ahead
-    // (a ratio far below 1) takes several, so the taps never reach past the end.
-    while (m_nPosition + n / 2 >= size) {
-        std::memmove(history, history + 3 * n, size_t(n) * sizeof(double));
-        m_nPosition -= 3 * n;
-        m_nValidEnd = std::max<int64_t>(m_nValidEnd - 3 * n, 0);
-        int64_t filled = n;
-        while (!m_bSourceExhausted && filled < size) {
-            const int32_t want = int32_t(size - filled);
-            int32_t got = m_pSource->Read(m_incoming.data(), want);
-            if (got < 0) {
-                m_bFailed = true;
-                return got;
-            }
-            if (got == 0) {
-                m_bSourceExhausted = true;
-                break;
-            }
-            got = std::min(got, want);
-            for (int32_t i = 0; i < got; ++i)
-                history[filled + i] = m_incoming[size_t(i)];
-            filled += got;
-            m_nValidEnd += got;
+    const int64_t pad = m_pKernel->RowStride();
+    while (!m_bSourceExhausted && m_nFilled < need) {
+        // Room grows with what arrives, so a source shorter than a block never
+        // makes the buffer a block long.
+        const int64_t want = std::min({need - m_nFilled, std::max<int64_t>(4096, m_nFilled), int64_t(INT32_MAX / 2)});
+        try {
+            if (int64_t(m_input.size()) < m_nFilled + want + pad)
+                m_input.resize(size_t(m_nFilled + want + pad));
+            if (int64_t(m_incoming.size()) < want)
+                m_incoming.resize(size_t(want));
+        } catch (const std::bad_alloc&) {
+            return -1;
         }
-        std::fill(history + filled, history + size, 0.0);
-        if (m_bSourceExhausted && m_nPosition >= m_nValidEnd)
+        int32_t got = m_pSource->Read(m_incoming.data(), int32_t(want));
+        if (got < 0)
+            return got;
+        if (got == 0) {
+            m_bSourceExhausted = true;
             break;
+        }
+        got = int32_t(std::min<int64_t>(got, want));
+        double* to = m_input.data() + m_nFilled;
+        for (int32_t i = 0; i < got; ++i)
+            to[i] = m_incoming[size_t(i)];
+        m_nFilled += got;
+        m_nRead += got;
     }
     return 0;
+}
+
+int32_t CSincResampler::NextBlock()
+{
+    const int64_t up = m_pKernel->Up(), down = m_pKernel->Down();
+    const int64_t span = m_nPeriods * down;
+    const int64_t pad = m_pKernel->RowStride();
+    if (m_nBlock == 0) {
+        // Zeros stand for the N/2 - 1 samples before the first one.
+        m_nFilled = m_nTaps / 2 - 1;
+        std::fill(m_input.begin(), m_input.begin() + m_nFilled, 0.0);
+    } else {
+        // The last N - 1 samples of this block's input begin the next one's.
+        const int64_t keep = std::max<int64_t>(m_nFilled - span, 0);
+        if (keep > 0)
+            std::memmove(m_input.data(), m_input.data() + span, size_t(keep) * sizeof(double));
+        m_nFilled = keep;
+    }
+    const int32_t rc = FillInput(span + m_nTaps - 1);
+    if (rc < 0) {
+        m_bFailed = true;
+        return rc;
+    }
+    // Windows near the end reach past the input (and the padded rows past the
+    // window); they read zeros there.
+    try {
+        if (int64_t(m_input.size()) < m_nFilled + pad)
+            m_input.resize(size_t(m_nFilled + pad));
+    } catch (const std::bad_alloc&) {
+        m_bFailed = true;
+        return -1;
+    }
+    std::fill(m_input.begin() + m_nFilled, m_input.begin() + m_nFilled + pad, 0.0);
+    m_nExtent = m_nFilled + pad;
+    if (!m_pKernel->KeepsRows()) {
+        try {
+            if (int64_t(m_reversed.size()) < m_nExtent + pad)
+                m_reversed.resize(size_t(m_nExtent + pad));
+        } catch (const std::bad_alloc&) {
+            m_bFailed = true;
+            return -1;
+        }
+        std::reverse_copy(m_input.begin(), m_input.begin() + m_nExtent, m_reversed.begin());
+        std::fill(m_reversed.begin() + m_nExtent, m_reversed.begin() + m_nExtent + pad, 0.0);
+    }
+
+    // Output n exists while its position n × M / L lies before the end of the input.
+    const int64_t first = m_nBlock * m_nPeriods * up;
+    int64_t count = m_nPeriods * up;
+    if (m_bSourceExhausted) {
+        const int64_t total = (m_nRead * up + down - 1) / down;
+        count = std::clamp<int64_t>(total - first, 0, count);
+    }
+    ++m_nBlock;
+    m_nOutputs = m_nDelivered = 0;
+    if (count == 0) {
+        m_bEnded = true;
+        return 0;
+    }
+    try {
+        if (int64_t(m_output.size()) < count)
+            m_output.resize(size_t(count));
+    } catch (const std::bad_alloc&) {
+        m_bFailed = true;
+        return -1;
+    }
+    Convolve(count);
+    m_nOutputs = count;
+    return 0;
+}
+
+void CSincResampler::Convolve(int64_t count)
+{
+    const CSincKernel& kernel = *m_pKernel;
+    const int64_t up = kernel.Up(), down = kernel.Down();
+    const int n = m_nTaps;
+    const double* input = m_input.data();
+    int16_t* out = m_output.data();
+
+    // count is at most R × L: slot s has outputs s, s + L, ... below count.
+    if (kernel.KeepsRows()) {
+        PairedSums<float> sums(kernel.RowStride(), out);
+        for (int64_t slot = 0; slot < std::min(up, count); ++slot) {
+            // Outputs slot, slot + L, ... at positions p, p + M, ... within the block.
+            const float* row = kernel.Row(uint32_t(slot * down % up));
+            const double centre = slot == 0 ? kernel.CenterCorrection() : 0.0;
+            const double* window = input + slot * down / up;
+            for (int64_t index = slot; index < count; index += up, window += down)
+                sums.Add(row, window, index, centre * window[n / 2 - 1]);
+        }
+        sums.Flush();
+        return;
+    }
+    // Formula rows: built once per block for slot s, and used for slot L - s as
+    // well (phase L - φ, position M - 1 - that of s), whose row is this one
+    // backwards: row · window backwards is the same sum, read from the reversed
+    // input. The rows of a few slots are built together and then applied period
+    // by period, so that the windows of neighbouring slots, which overlap, are
+    // read while they are still in the cache.
+    const double* reversed = m_reversed.data();
+    const int stride = kernel.RowStride();
+    PairedSums<double> sums(stride, out);
+    struct Slot {
+        int64_t slot;
+        int64_t position;
+        bool here;
+        bool there;
+    };
+    Slot group[kSlotGroup];
+    int members = 0;
+    auto applyGroup = [&] {
+        for (int64_t r = 0; r < m_nPeriods; ++r) {
+            const int64_t shift = r * up;
+            for (int g = 0; g < members; ++g) {
+                const Slot& at = group[g];
+                const double* row = m_rows.data() + size_t(g) * size_t(stride);
+                if (at.here && at.slot + shift < count)
+                    sums.Add(row, input + r * down + at.position, at.slot + shift, 0.0);
+                if (at.there && up - at.slot + shift < count)
+                    sums.Add(row, reversed + (m_nExtent - (r * down + down - 1 - at.position) - n), up - at.slot + shift,
+                             0.0);
+            }
+        }
+        sums.Flush();
+        members = 0;
+    };
+    for (int64_t slot = 0; slot <= up / 2; ++slot) {
+        const int64_t mirror = up - slot;
+        const bool here = slot < count;
+        const bool there = slot > 0 && mirror != slot && mirror < count;
+        if (!here && !there) {
+            slot = std::max(slot, up - count);  // on to the first slot whose mirror has outputs
+            continue;
+        }
+        kernel.FormulaRow(uint32_t(slot * down % up), m_rows.data() + size_t(members) * size_t(stride));
+        group[members++] = {slot, slot * down / up, here, there};
+        if (members == kSlotGroup)
+            applyGroup();
+    }
+    applyGroup();
 }
 
 int32_t CSincResampler::Read(int16_t* samples, int32_t count)
 {
     if (!m_bConfigured || m_bFailed || !samples || count < 0)
         return -1;
-    const int64_t half = m_nTaps / 2;
-    const int stride = m_pKernel->RowStride();
-    const uint32_t up = m_pKernel->Up();
-    const uint32_t wholeSteps = m_pKernel->Down() / up;
-    const uint32_t phaseStep = m_pKernel->Down() % up;
-    const double correction = m_pKernel->CenterCorrection();
-    const bool pairs = m_pKernel->KeepsRows();
-    const bool prefetch = !m_pKernel->UsesTable();
-    const uint64_t aheadStep = uint64_t(kPrefetchPairs) * 2 * phaseStep % up;
     int32_t produced = 0;
-    while (produced < count && !m_bEnded) {
-        if (m_nPosition + half >= m_nHistory) {
-            const int32_t rc = Refill();
+    while (produced < count) {
+        if (m_nDelivered == m_nOutputs) {
+            if (m_bEnded)
+                break;
+            const int32_t rc = NextBlock();
             if (rc < 0)
                 return rc;
-        }
-        if (m_nPosition >= m_nValidEnd) {
-            m_bEnded = true;
-            break;
-        }
-        // Where the output after this one lies.
-        int64_t nextPosition = m_nPosition + wholeSteps;
-        uint32_t nextPhase = m_nPhase + phaseStep;
-        if (nextPhase >= up) {
-            nextPhase -= up;
-            nextPosition += 1;
-        }
-        const double* window = m_history.data() + (m_nPosition - half + 1);
-        if (pairs && produced + 1 < count && nextPosition + half < m_nHistory && nextPosition < m_nValidEnd) {
-            // Two outputs from the same history, summed side by side.
-            double sums[2];
-            SincDotPair(m_pKernel->Row(m_nPhase), window, m_pKernel->Row(nextPhase),
-                        m_history.data() + (nextPosition - half + 1), stride, sums);
-            if (m_nPhase == 0)
-                sums[0] += correction * m_history[size_t(m_nPosition)];
-            if (nextPhase == 0)
-                sums[1] += correction * m_history[size_t(nextPosition)];
-            samples[produced++] = RoundSample(sums[0]);
-            samples[produced++] = RoundSample(sums[1]);
-            m_nPosition = nextPosition + wholeSteps;
-            m_nPhase = nextPhase + phaseStep;
-            if (prefetch) {
-                // The rows kPrefetchPairs pairs ahead, which a large row cache may not hold
-                // close by: reading them from memory overlaps the sums.
-                const uint32_t now = m_nPhase >= up ? m_nPhase - up : m_nPhase;
-                const uint32_t ahead = uint32_t((uint64_t(now) + aheadStep) % up);
-                m_pKernel->Prefetch(ahead);
-                m_pKernel->Prefetch(ahead + phaseStep >= up ? ahead + phaseStep - up : ahead + phaseStep);
-            }
-        } else {
-            double sum = SincDot(m_pKernel->Row(m_nPhase), window, stride);
-            if (m_nPhase == 0)
-                sum += correction * m_history[size_t(m_nPosition)];
-            samples[produced++] = RoundSample(sum);
-            m_nPosition = nextPosition;
-            m_nPhase = nextPhase;
             continue;
         }
-        if (m_nPhase >= up) {
-            m_nPhase -= up;
-            m_nPosition += 1;
-        }
+        const int64_t n = std::min<int64_t>(count - produced, m_nOutputs - m_nDelivered);
+        std::memcpy(samples + produced, m_output.data() + m_nDelivered, size_t(n) * sizeof(int16_t));
+        produced += int32_t(n);
+        m_nDelivered += n;
     }
     return produced;
 }

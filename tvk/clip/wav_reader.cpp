@@ -9,14 +9,6 @@ namespace {
 
 constexpr int32_t kFormatPcm = 1;
 
-bool ReadTag(CByteStream& stream, const char* tag)
-{
-    for (int i = 0; i < 4; ++i)
-        if (stream.GetByte() != uint8_t(tag[i]))
-            return false;
-    return true;
-}
-
 }  // namespace
 
 CWavReader::CWavReader(CByteStream* stream)

@@ -102,7 +102,11 @@ int ClipDurationMs(const WaveClip* clip)
     if (!clip || clip->bitsPerSample < 8 || clip->sampleRate == 0 || clip->bytesPerChannel == 0)
         return 0;
     const uint32_t frames = clip->bytesPerChannel / BytesPerSample(clip);
-    return int(double(frames) / double(clip->sampleRate) * 1000.0);
+    const double ms = double(frames) / double(clip->sampleRate) * 1000.0;
+    // Only records far outside the clip limits (a rate of a few Hz) get here.
+    if (ms >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return int(ms);
 }
 
 int ClipAdpcmBytes(const WaveClip* clip)

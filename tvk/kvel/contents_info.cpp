@@ -15,13 +15,19 @@ const char* ContentsTag(int k)
     return k >= 0 && k < kContentsTextCount ? kTags[k] : nullptr;
 }
 
+uint32_t BoundedTextLength(const char* text)
+{
+    if (!text)
+        return 0;
+    const void* end = std::memchr(text, 0, kContentsTextMax);
+    return end ? uint32_t(static_cast<const char*>(end) - text) : uint32_t(kContentsTextMax);
+}
+
 uint32_t ContentsTextLength(const ContentsInfoRecord& record, int k)
 {
     if (k < 0 || k >= kContentsTextCount)
         return 0;
-    const char* text = record.text[k];
-    const void* end = std::memchr(text, 0, kContentsTextMax);
-    return end ? uint32_t(static_cast<const char*>(end) - text) : uint32_t(kContentsTextMax);
+    return BoundedTextLength(record.text[k]);
 }
 
 bool ContentsTextsEmpty(const ContentsInfoRecord& record)

@@ -51,7 +51,10 @@ static_assert(offsetof(ContentsInfoRecord, text) == 2, "texts start at byte 2");
 
 // The two-character tag of text k ("VN", "CN", ... "UD"); null for k out of range.
 const char* ContentsTag(int k);
-// Bytes of text k before its first zero byte, at most 256; 0 for k out of range.
+// Bytes of a text before its first zero byte, at most 256 (no terminator is
+// needed past them); 0 for a null text.
+uint32_t BoundedTextLength(const char* text);
+// BoundedTextLength of text k; 0 for k out of range.
 uint32_t ContentsTextLength(const ContentsInfoRecord& record, int k);
 // True when all thirteen texts are empty.
 bool ContentsTextsEmpty(const ContentsInfoRecord& record);

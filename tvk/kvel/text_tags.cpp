@@ -1,20 +1,11 @@
 #include "tvk/kvel/text_tags.h"
 
-#include <cstring>
 #include <vector>
 
 #include "tvk/kvel/contents_info.h"
 #include "tvk/kvel/utf8_value.h"
 
 namespace {
-
-uint32_t TextLength(const char* text)
-{
-    if (!text)
-        return 0;
-    const void* end = std::memchr(text, 0, kContentsTextMax);
-    return end ? uint32_t(static_cast<const char*>(end) - text) : uint32_t(kContentsTextMax);
-}
 
 void AppendTagName(KvelBytes& array, const char* tag)
 {
@@ -38,7 +29,7 @@ bool IsLeadByte(uint8_t codeType, uint8_t byte)
 
 void AppendTextTag(KvelBytes& array, const char* tag, const char* text, uint8_t codeType)
 {
-    const uint32_t length = TextLength(text);
+    const uint32_t length = BoundedTextLength(text);
     if (!tag || length == 0)
         return;
     AppendTagName(array, tag);
@@ -66,7 +57,7 @@ void AppendTextTag(KvelBytes& array, const char* tag, const char* text, uint8_t 
 
 int AppendDataTag(KvelBytes& array, const char* tag, const char* text, uint8_t codeType)
 {
-    const uint32_t length = TextLength(text);
+    const uint32_t length = BoundedTextLength(text);
     if (!tag || length == 0)
         return 0;
     AppendTagName(array, tag);

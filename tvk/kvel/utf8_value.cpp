@@ -56,8 +56,16 @@ bool DecodeUtf8Text(const char* text, uint32_t length, std::vector<char32_t>& ch
     size_t inLeft = length;
     char* outPos = out;
     size_t outLeft = sizeof out;
-    if (iconv(cd.get(), &inPos, &inLeft, &outPos, &outLeft) == size_t(-1) || inLeft != 0)
+    if (iconv(cd.get(), &inPos, &inLeft, &outPos, &outLeft) == size_t(-1)) {
+        // A text that fills its whole field may have been cut there inside a
+        // character: keep the whole characters before the cut. Anywhere else an
+        // incomplete or invalid sequence makes the text unconvertible.
+        const bool cutByTheField = errno == EINVAL && length == uint32_t(kContentsTextMax) && inLeft < 4;
+        if (!cutByTheField)
+            return false;
+    } else if (inLeft != 0) {
         return false;
+    }
     const size_t units = (sizeof out - outLeft) / 2;
     const auto* bytes = reinterpret_cast<const uint8_t*>(out);
     for (size_t i = 0; i < units; ++i) {

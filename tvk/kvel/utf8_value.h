@@ -9,7 +9,9 @@
 #include "tvk/kvel/byte_array.h"
 
 // The characters of a UTF-8 text of `length` bytes (no terminator needed); a
-// surrogate pair becomes one character. False when the text cannot be converted.
+// surrogate pair becomes one character. A text of the full 256 bytes that ends
+// inside a character loses only that character. False when the text cannot be
+// converted.
 bool DecodeUtf8Text(const char* text, uint32_t length, std::vector<char32_t>& characters);
 
 // Appends the characters as UTF-8, at most 256 bytes: the first character that
