@@ -4,20 +4,11 @@
 #include <vector>
 
 #include "tvk/clip/audio_loader.h"
+#include "clip/clip_builders.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-WaveClip MakeClip(uint8_t channels, uint8_t bits, uint32_t rate, uint32_t frames)
-{
-    WaveClip clip{};
-    clip.channels = channels;
-    clip.bitsPerSample = bits;
-    clip.sampleRate = rate;
-    EXPECT_EQ(AllocClip(&clip, frames), 1);
-    return clip;
-}
 
 TEST(WriteWavImage, StereoHeaderAndData)
 {

@@ -1,4 +1,5 @@
 #include "tvk/clip/wave_clip.h"
+#include "clip/clip_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -6,16 +7,6 @@
 #include <limits>
 
 namespace {
-
-WaveClip MakeClip(uint8_t channels, uint8_t bits, uint32_t rate, uint32_t frames)
-{
-    WaveClip clip{};
-    clip.channels = channels;
-    clip.bitsPerSample = bits;
-    clip.sampleRate = rate;
-    EXPECT_EQ(AllocClip(&clip, frames), 1);
-    return clip;
-}
 
 TEST(WaveClip, AllocZeroFramesFailsAndLeavesRecord)
 {
