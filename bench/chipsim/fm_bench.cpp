@@ -1,8 +1,10 @@
 // FM engine speed through Hw_Generate at 48000 Hz in 1024-sample calls: 0, 1, 8
-// and 32 voices of four kinds (algorithm 0; algorithm 2 with feedback on
-// operators 1 and 3; algorithm 4 through the voice filter; algorithm 4 with
-// vibrato and tremolo on every operator), every operator sounding. Reported as
-// voice-seconds per CPU second and CPU time per operator-sample.
+// and 32 voices of six kinds (0 algorithm 0; 1 algorithm 2 with feedback on
+// operators 1 and 3; 2 algorithm 4 through the voice filter; 3 algorithm 4 with
+// vibrato and tremolo on every operator; 4 kind 1 with envelopes that move every
+// sample; 5 algorithms 2-7 in turn, so that neighbouring voices never share a
+// kernel), every operator sounding. Reported as voice-seconds per CPU second and
+// CPU time per operator-sample.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -46,50 +48,66 @@ void memory_block(uint32_t address, const std::vector<uint8_t>& bytes)
     }
 }
 
-// A sounding operator: instant attack, held at full level, the given total
-// level, multiple, feedback and LFO byte (byte 4 of the block).
-std::vector<uint8_t> op_block(int tl, int mul, int fb, uint8_t lfo = 0)
+// A sounding operator: instant attack, the given total level, multiple,
+// feedback and LFO byte (byte 4 of the block). It holds at full level, or, when
+// decaying, falls towards -12 dB within half a second and then keeps falling
+// slowly (a 96 dB fall takes half a minute), so that its level moves every sample.
+std::vector<uint8_t> op_block(int tl, int mul, int fb, uint8_t lfo = 0, bool decaying = false)
 {
+    if (decaying) {
+        return {0x10, 0x84, 0xF4, static_cast<uint8_t>(tl << 2), lfo, 0x08,
+                static_cast<uint8_t>(fb), 0x00, 0x00, static_cast<uint8_t>(mul << 4)};
+    }
     return {0x00, 0x80, 0xF0, static_cast<uint8_t>(tl << 2), lfo, 0x08,
             static_cast<uint8_t>(fb), 0x00, 0x00, static_cast<uint8_t>(mul << 4)};
 }
 
-enum kind { alg0, alg2_feedback, alg4_filtered, alg4_lfo };
-constexpr int op_counts[4] = {2, 4, 4, 4};
+enum kind { alg0, alg2_feedback, alg4_filtered, alg4_lfo, alg2_decaying, mixed_algorithms };
+constexpr int kind_count = 6;
+constexpr int op_counts[kind_count] = {2, 4, 4, 4, 4, 4};
 
-std::vector<uint8_t> tone(kind k)
+// Filter block: open cutoff with a slow triangle on it, moderate resonance.
+const std::vector<uint8_t> filter_block = {0x10, 0x64, 0x1C, 0x00, 0x1C, 0x00, 0x1C, 0x00,
+                                           0x1C, 0x00, 0x1C, 0x00, 0,    0,    0,    0};
+
+// The tone records of a kind; voice v plays record v modulo their number.
+std::vector<std::vector<uint8_t>> tones(kind k)
 {
-    std::vector<uint8_t> t = {0x80, 0x00};
-    auto add = [&t](const std::vector<uint8_t>& b) { t.insert(t.end(), b.begin(), b.end()); };
-    switch (k) {
-    case alg0:
-        t[1] = 0x00;
-        add(op_block(20, 1, 3));
-        add(op_block(0, 1, 0));
-        break;
-    case alg2_feedback:
-        t[1] = 0x02;
-        add(op_block(8, 1, 5));
-        add(op_block(8, 2, 0));
-        add(op_block(8, 3, 3));
-        add(op_block(8, 4, 0));
-        break;
-    case alg4_filtered:
-        t[1] = 0x08 | 0x04;
-        for (int i = 0; i < 4; ++i) {
-            add(op_block(i == 3 ? 0 : 24, i + 1, i == 0 ? 4 : 0));
+    std::vector<std::vector<uint8_t>> out;
+    auto tone = [&out](uint8_t header1, const std::vector<std::vector<uint8_t>>& ops) {
+        std::vector<uint8_t> t = {0x80, header1};
+        for (const auto& op : ops) {
+            t.insert(t.end(), op.begin(), op.end());
         }
-        break;
-    case alg4_lfo:
-        t[1] = 0x40 | 0x04;
+        t.insert(t.end(), filter_block.begin(), filter_block.end());
+        out.push_back(t);
+    };
+    auto chain = [](uint8_t lfo, bool decaying) {
+        std::vector<std::vector<uint8_t>> ops;
         for (int i = 0; i < 4; ++i) {
-            add(op_block(i == 3 ? 0 : 24, i + 1, i == 0 ? 4 : 0, 0x10 | 0x20 | 0x01 | 0x04));
+            ops.push_back(op_block(i == 3 ? 0 : 24, i + 1, i == 0 ? 4 : 0, lfo, decaying));
+        }
+        return ops;
+    };
+    auto four_carriers = [](bool decaying) {
+        return std::vector<std::vector<uint8_t>>{
+            op_block(8, 1, 5, 0, decaying), op_block(8, 2, 0, 0, decaying),
+            op_block(8, 3, 3, 0, decaying), op_block(8, 4, 0, 0, decaying)};
+    };
+    switch (k) {
+    case alg0: tone(0x00, {op_block(20, 1, 3), op_block(0, 1, 0)}); break;
+    case alg2_feedback: tone(0x02, four_carriers(false)); break;
+    case alg4_filtered: tone(0x08 | 0x04, chain(0, false)); break;
+    case alg4_lfo: tone(0x40 | 0x04, chain(0x10 | 0x20 | 0x01 | 0x04, false)); break;
+    case alg2_decaying: tone(0x02, four_carriers(true)); break;
+    case mixed_algorithms:
+        // Algorithms 2-7 in turn: neighbouring voices never share a kernel.
+        for (uint8_t alg = 2; alg < 8; ++alg) {
+            tone(alg, chain(0, false));
         }
         break;
     }
-    // Filter block: open cutoff with a slow triangle on it, moderate resonance.
-    add({0x10, 0x64, 0x1C, 0x00, 0x1C, 0x00, 0x1C, 0x00, 0x1C, 0x00, 0x1C, 0x00, 0, 0, 0, 0});
-    return t;
+    return out;
 }
 
 void setup(kind k, int voices)
@@ -98,14 +116,17 @@ void setup(kind k, int voices)
     control(24, 0x7C);
     control(25, 0x7C);
     control(26, 0x7C);
-    const uint32_t address = 0x10000;
-    memory_block(address, tone(k));
+    const auto records = tones(k);
+    for (size_t i = 0; i < records.size(); ++i) {
+        memory_block(0x10000 + 0x40 * static_cast<uint32_t>(i), records[i]);
+    }
     voice_run(114, {0x40, 0x7C, 0x40}); // group 0: volume 31, centre
     for (int v = 0; v < voices; ++v) {
         const uint8_t lfo_mix = k == alg4_lfo ? 0x70 : 0x00;
         const uint8_t vibrato = k == alg4_lfo ? 0x47 : 0x00;
         voice_run(11, {static_cast<uint8_t>(0x40 | v), 0x7C, 0x40, lfo_mix, vibrato, 0x08, 0x00,
                        0x00, 0x00, 0x00, 0x00, 0x00, 0x7C});
+        const uint32_t address = 0x10000 + 0x40 * static_cast<uint32_t>(v % records.size());
         const uint32_t fnum = 300 + 13 * static_cast<uint32_t>(v);
         voice_run(0, {static_cast<uint8_t>(v), static_cast<uint8_t>((address >> 15) & 3),
                       static_cast<uint8_t>((address >> 8) & 0x7F), static_cast<uint8_t>((address >> 1) & 0x7F),
@@ -140,7 +161,7 @@ void fm_voices(benchmark::State& state)
 void fm_args(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"kind", "voices"});
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < kind_count; ++k) {
         for (int v : {0, 1, 8, 32}) {
             b->Args({k, v});
         }

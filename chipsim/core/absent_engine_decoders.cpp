@@ -162,8 +162,7 @@ void absent_stream_player_reg(uint32_t reg, uint8_t v)
         uint8_t* record = stream_readback_regs(set);
         if (!record || (set & 1))
             return;
-        static constexpr uint8_t byte_of_reg[5] = {1, 0, 2, 3, 4};
-        record[byte_of_reg[reg - 95]] = v & (reg == 95 ? 0xFC : 0x7C);
+        record[stream_readback_offset(reg)] = v & (reg == 95 ? 0xFC : 0x7C);
     }
 }
 

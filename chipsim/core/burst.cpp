@@ -8,59 +8,60 @@
 
 void burst_reset()
 {
-    device.wr_state = burst_write_state::addr1;
-    device.wr_address = 0;
-    device.wr_count = 0;
+    device.writer = burst_command{};
     device.rd_state = burst_read_state::addr1;
     device.rd_address = 0;
 }
 
-void burst_write_step(uint8_t b)
+bool burst_command_step(burst_command& c, uint8_t b)
 {
     using s = burst_write_state;
     const bool last = (b & 0x80) != 0;
-    switch (device.wr_state) {
+    switch (c.state) {
     case s::addr1:
-        device.wr_address = b & 0x7Fu;
-        device.wr_state = last ? s::reg_run : s::addr2;
+        c.address = b & 0x7Fu;
+        c.state = last ? s::reg_run : s::addr2;
         break;
     case s::addr2:
-        device.wr_address |= (b & 0x7Fu) << 7;
-        device.wr_state = last ? s::reg_run : s::addr3;
+        c.address |= (b & 0x7Fu) << 7;
+        c.state = last ? s::reg_run : s::addr3;
         break;
     case s::addr3:
         // The third byte supplies address bits 16-14 from its bits 2-0.
-        device.wr_address = (device.wr_address | (uint32_t{b} << 14)) & 0x1FFFFu;
-        device.wr_state = s::count1;
+        c.address = (c.address | (uint32_t{b} << 14)) & 0x1FFFFu;
+        c.state = s::count1;
         break;
     case s::count1:
-        device.wr_count = b & 0x7Fu;
+        c.count = b & 0x7Fu;
         if (last)
-            device.wr_state = device.wr_count == 0 ? s::addr1 : s::mem_run;
+            c.state = c.count == 0 ? s::addr1 : s::mem_run;
         else
-            device.wr_state = s::count2;
+            c.state = s::count2;
         break;
     case s::count2:
-        device.wr_count |= (b & 0x7Fu) << 7;
-        device.wr_state = device.wr_count == 0 ? s::addr1 : s::mem_run;
+        c.count |= (b & 0x7Fu) << 7;
+        c.state = c.count == 0 ? s::addr1 : s::mem_run;
         break;
     case s::reg_run:
         // The byte with bit 7 set is still written; it ends the run.
-        handle_voice_write(device.wr_address & 0xFFu, b, 0);
-        device.wr_address += 1;
+        handle_voice_write(c.address & 0xFFu, b, 0);
+        c.address += 1;
         if (last)
-            device.wr_state = s::addr1;
+            c.state = s::addr1;
         break;
     case s::mem_run:
         // Bytes outside the writable area are dropped by the memory but counted.
-        sound_memory_write(device.wr_address, b);
-        device.wr_address += 1;
-        device.wr_count -= 1;
-        if (device.wr_count == 0)
-            device.wr_state = s::addr1;
+        sound_memory_write(c.address, b);
+        c.address += 1;
+        c.count -= 1;
+        if (c.count == 0)
+            c.state = s::addr1;
         break;
     }
+    return c.state == s::addr1;
 }
+
+void burst_write_step(uint8_t b) { burst_command_step(device.writer, b); }
 
 void burst_read_step(uint8_t b)
 {

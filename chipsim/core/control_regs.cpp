@@ -21,12 +21,6 @@ bool rising(uint8_t old_value, uint8_t new_value, uint8_t bit)
     return (old_value & bit) == 0 && (new_value & bit) != 0;
 }
 
-// The Q15 gain of a level register: level_table entry of bits 6-2.
-int32_t level_gain(uint8_t v)
-{
-    return static_cast<int32_t>(level_table[(v >> 2) & 31]);
-}
-
 uint32_t selected_sequencer() { return (control_reg_read(8) >> 7) & 1u; }
 
 // Timer 0's run, one-shot and tempo bits gathered from registers 35 to 37.
@@ -175,15 +169,15 @@ void handle_control_write(uint32_t reg, uint8_t v)
     case 25: control_reg_write(reg, v & 0x7F); return;
     case 26:
         control_reg_write(26, v & 0x7F);
-        engine_set_fm_level(v & 3u, level_gain(v));
+        engine_set_fm_level(register_level_shift(v), register_level_gain(v));
         return;
     case 27:
         control_reg_write(27, v & 0x7F);
-        engine_set_wave_level(v & 3u, level_gain(v));
+        engine_set_wave_level(register_level_shift(v), register_level_gain(v));
         return;
     case 29:
         control_reg_write(29, v & 0x7F);
-        engine_set_synth_level(v & 3u, level_gain(v));
+        engine_set_synth_level(register_level_shift(v), register_level_gain(v));
         return;
     case 32:
         control_reg_write(32, v & 0x7F);
@@ -227,7 +221,7 @@ void handle_control_write(uint32_t reg, uint8_t v)
         engine_synth_send_reg(reg, v);
     } else if (reg >= 168 && reg <= 171) {
         control_reg_write(reg, v & 0x7F);
-        engine_fifo_stream_output(reg, v & 3u, level_gain(v));
+        engine_fifo_stream_output(reg, register_level_shift(v), register_level_gain(v));
     }
     // Everything else (3, 16-19, 21-23, 30, 31, 33, 38, 42, 43, 128, 159, 164,
     // 172-255) ignores host writes.
@@ -261,9 +255,8 @@ uint8_t read_position()
 
 uint8_t read_stream_player_readback(uint32_t reg)
 {
-    static constexpr uint8_t byte_of_reg[5] = {1, 0, 2, 3, 4};
     const uint8_t* record = stream_readback_regs(control_reg_read(94) & 3u);
-    return record ? record[byte_of_reg[reg - 95]] : 0;
+    return record ? record[stream_readback_offset(reg)] : 0;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "chipsim/core/burst.h"
 #include "chipsim/core/chipsim.h"
 #include "chipsim/core/mix_buses.h"
 
@@ -14,7 +15,6 @@ class mix_param_table;
 
 inline constexpr uint8_t run_state_stopped = 0xFF;
 
-enum class burst_write_state : uint8_t { addr1, addr2, addr3, count1, count2, reg_run, mem_run };
 enum class burst_read_state : uint8_t { addr1, addr2, addr3, reg_read, mem_read };
 
 struct device_state {
@@ -47,9 +47,7 @@ struct device_state {
     uint16_t request_mask = 0xFFF0;
 
     // Burst write machine (port 3).
-    burst_write_state wr_state = burst_write_state::addr1;
-    uint32_t wr_address = 0;
-    uint32_t wr_count = 0;
+    burst_command writer;
     // Burst read machine (port 10).
     burst_read_state rd_state = burst_read_state::addr1;
     uint32_t rd_address = 0;

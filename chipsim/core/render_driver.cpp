@@ -38,7 +38,7 @@ struct peak_tracker {
 int32_t master_gain(uint8_t level_reg)
 {
     const uint8_t r = control_reg_read(level_reg);
-    return static_cast<int32_t>(level_table[(r >> 2) & 31]) << (r & 3);
+    return register_level_gain(r) << register_level_shift(r);
 }
 
 void raise_irq(uint32_t bit) { device.irq_status = static_cast<uint16_t>(device.irq_status | (1u << bit)); }

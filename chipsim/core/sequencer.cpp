@@ -1,8 +1,6 @@
 #include "chipsim/core/sequencer.h"
 
-#include "chipsim/core/voice_regs.h"
 #include "chipsim/voice/register_images.h"
-#include "chipsim/voice/sound_memory.h"
 
 namespace {
 
@@ -59,45 +57,16 @@ bool parse_step(uint32_t ch, seq_channel& c)
         if (t > c.position)
             return false;
         c.event_time = t;
-        c.address = b & 0x7Fu;
-        c.parse_state = last ? seq_reg_run : seq_addr2;
-        break;
+        c.parse_state = seq_command;
+        [[fallthrough]];   // this byte is the command's first
     }
-    case seq_addr2:
-        c.address |= (b & 0x7Fu) << 7;
-        c.parse_state = last ? seq_reg_run : seq_addr3;
-        break;
-    case seq_addr3:
-        // The third byte supplies address bits 16-14.
-        c.address = (c.address | (uint32_t{b} << 14)) & 0x1FFFFu;
-        c.parse_state = seq_count1;
-        break;
-    case seq_count1:
-        c.count = b & 0x7Fu;
-        c.parse_state = last ? (c.count == 0 ? seq_delta1 : seq_mem_run) : seq_count2;
-        break;
-    case seq_count2:
-        c.count |= (b & 0x7Fu) << 7;
-        c.parse_state = c.count == 0 ? seq_delta1 : seq_mem_run;
-        break;
-    case seq_reg_run:
-        // The byte leaves the FIFO before the write, which may stop this very
-        // channel (voice register 38).
+    case seq_command:
+        // The byte leaves the FIFO before it takes effect: a voice register write
+        // may stop this very channel (voice register 38).
         c.read_index = next_slot(ch, c.read_index);
-        c.parse_state = last ? seq_delta1 : seq_reg_run;
-        {
-            const uint32_t reg = c.address & 0xFFu;
-            c.address += 1;
-            handle_voice_write(reg, b, 0);
-        }
-        return true;
-    case seq_mem_run:
-        sound_memory_write(c.address, b);
-        c.address += 1;
-        c.count -= 1;
-        if (c.count == 0)
+        if (burst_command_step(c.command, b))
             c.parse_state = seq_delta1;
-        break;
+        return true;
     default:
         c.parse_state = seq_delta1;
         return true;  // an unknown state takes no byte
@@ -187,8 +156,7 @@ void seq_fifo_reset(uint32_t ch)
     c->write_index = 0;
     c->parse_state = seq_delta1;
     c->delta = 0;
-    c->address = 0;
-    c->count = 0;
+    c->command = burst_command{};
 }
 
 void seq_set_threshold(uint32_t ch, uint32_t level)

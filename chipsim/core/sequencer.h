@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "chipsim/core/burst.h"
+
 inline constexpr uint32_t seq_channel_count = 2;
 inline constexpr uint64_t seq_tick_unit_ns = 1085;
 // Ring slots; one always stays free, so channel 0 holds 1024 bytes, channel 1 128.
@@ -24,17 +26,14 @@ inline constexpr uint32_t seq_report_end_0 = 0x002;
 inline constexpr uint32_t seq_report_low_1 = 0x100;
 inline constexpr uint32_t seq_report_end_1 = 0x200;
 
+// The stream parser: a delta time of one to three bytes, then, once the event's
+// time has come, one write command in the burst format.
 enum seq_parse_state : uint32_t {
     seq_delta1 = 0,
     seq_delta2,
     seq_delta3,
-    seq_event,
-    seq_addr2,
-    seq_addr3,
-    seq_count1,
-    seq_count2,
-    seq_reg_run,
-    seq_mem_run,
+    seq_event,     // waits for the event's time before taking the command's first byte
+    seq_command,   // inside the command
 };
 
 struct seq_channel {
@@ -52,8 +51,7 @@ struct seq_channel {
     uint32_t write_index;
     uint32_t parse_state;    // seq_parse_state
     uint32_t delta;
-    uint32_t address;
-    uint32_t count;
+    burst_command command;   // its address and count
 };
 
 // Channel ch's record (0 or 1), or null for any other ch.

@@ -40,8 +40,9 @@ int create_effect_unit(int rate);
 void free_effect_unit();
 // The unit the entry points work on; null before create and after free.
 effect_unit* the_effect_unit();
-// n samples of the 13 buses (n at most 1024 at rates other than 48000); on
-// return buses 0 and 1, and with multi also 5 to 8, 11 and 12, hold the output.
+// n samples of the 13 buses (each present bus holds at least n; a null one is
+// silence and receives nothing); on return buses 0 and 1, and with multi also
+// 5 to 8, 11 and 12, hold the output, clamped to +-32767.
 void render_effect_unit(uint32_t n, mix_bus* buses, int multi);
 void set_master_gains(int32_t gain_left, int32_t gain_right);
 void request_effect_clear(int a);

@@ -107,14 +107,16 @@ void filter_rings(int32_t* const* rings, int32_t* const* outs, const int* active
     }
 }
 
-// Runs one polyphase filter over count outputs for a set of rings: reads from
-// position read with phase phase, stepping step/modulus, and writes each ring's
-// results to its output (skipped when null). Answers the final position and phase.
+// A read position and phase of one filter direction.
 struct filter_walk {
     uint32_t read;
     int32_t phase;
 };
 
+// Runs one polyphase filter over count outputs for a set of rings, from the read
+// position and phase given, stepping step/modulus of a ring entry per output, and
+// writes each ring's results to its output (skipped when null). Answers the final
+// position and phase.
 filter_walk walk_filter(int32_t* const* rings, const uint32_t* zero_runs, int32_t* const* outs, int count_rings,
                         uint32_t write, filter_walk at, uint32_t count, int32_t step, int32_t modulus,
                         const int32_t* table, int32_t taps)
@@ -140,7 +142,7 @@ filter_walk walk_filter(int32_t* const* rings, const uint32_t* zero_runs, int32_
         auto run = [&](auto walk) {
             walk(rings, outs, active, active_count, at.read, at.phase, count, step, modulus, table, taps);
         };
-        switch (taps) {
+        switch (taps) { // the tap counts of the 22050 and 44100 Hz tables
         case 15: run(filter_rings<15>); break;
         case 16: run(filter_rings<16>); break;
         case 29: run(filter_rings<29>); break;

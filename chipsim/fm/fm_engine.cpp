@@ -141,8 +141,10 @@ void fm_engine_load_user_wave(uint32_t waveform, const uint8_t* data)
     default: return;
     }
     int16_t* dst = g_engine->user_waves[slot];
+    int16_t* twice = g_engine->user_waves_doubled[slot];
     for (int i = 0; i < fm_wave_length; ++i) {
         dst[i] = static_cast<int16_t>((data[2 * i] << 8) | data[2 * i + 1]);
+        twice[i] = twice[i + fm_wave_length] = dst[i];
     }
 }
 
@@ -166,9 +168,13 @@ void fm_engine_set_voice_tone(uint32_t voice, const fm_tone_params& t)
 
     load_operator(v->ops[0], t.ops[0]);
     load_operator(v->ops[1], t.ops[1]);
+    // Only operators 1 and 3 ever feed back (the tone decoder clears the others'
+    // codes too); the kernels rely on operators 2 and 4 having code 0.
+    v->ops[1].feedback = 0;
     if (v->op_count == 4) {
         load_operator(v->ops[2], t.ops[2]);
         load_operator(v->ops[3], t.ops[3]);
+        v->ops[3].feedback = 0;
     } else {
         v->ops[2].eg_state = fm_eg_off;
         v->ops[3].eg_state = fm_eg_off;

@@ -43,6 +43,7 @@ struct fm_operator : fm_operator_params {
     uint32_t key_code = 0;             // block x 2 + F-number bit 9
     uint32_t eg_state = fm_eg_off;
     const int16_t* wave = nullptr;     // 1024 samples
+    const int16_t* wave_doubled = nullptr; // the same samples twice in a row, for the kernels
     uint32_t increment = 0;            // phase step after detune and multiple
     uint32_t phase = 0;                // top 10 bits index the waveform
     uint32_t tl_gain = 0;              // Q15
@@ -110,7 +111,8 @@ struct fm_voice {
     uint32_t send_b_level = 0;
 };
 
-// Work buffers of one chunk, reused voice after voice.
+// Work buffers of one voice's chunk; the engine keeps two sets, reused voice
+// after voice, so that two voices can be rendered side by side.
 struct fm_chunk_buffers {
     int32_t volume[fm_chunk_max];
     int32_t pan_left[fm_chunk_max];
@@ -122,6 +124,7 @@ struct fm_chunk_buffers {
 
 struct fm_engine {
     int16_t user_waves[3][fm_wave_length] = {}; // waveforms 15, 23, 31; silent until loaded
+    int16_t user_waves_doubled[3][2 * fm_wave_length] = {}; // each written twice in a row
     mix_param_table* mix_params = nullptr;
     fm_voice voices[fm_voice_count];
     uint32_t output_shift = 0;         // 0-3
@@ -130,7 +133,7 @@ struct fm_engine {
     const uint32_t* attack_table = nullptr;
     const uint32_t* decay_table = nullptr;
     const int32_t* lfo_step_table = nullptr;
-    fm_chunk_buffers chunk;
+    fm_chunk_buffers chunk[2];
 };
 
 // The single engine, or null outside create_fm_engine .. free_fm_engine.
@@ -162,6 +165,11 @@ int32_t fm_operator_step(fm_operator* op, int32_t modulation);
 
 // The 16 kernels, by algorithm + 8 x filter bit.
 fm_render_fn fm_kernel_for(uint32_t algorithm, uint32_t filtered);
+// Runs the kernels of two voices for one chunk, each into its own buffers: in one
+// sample loop when they share a kernel and its feedback variant, else one after
+// the other. The outputs are those of the voices' own kernels.
+void fm_render_pair(fm_voice* a, fm_chunk_buffers& ba, fm_voice* b, fm_chunk_buffers& bb,
+                    uint32_t count);
 void fm_render_alg0(fm_voice*, int32_t*, int32_t*, int32_t*, uint32_t);
 void fm_render_alg1(fm_voice*, int32_t*, int32_t*, int32_t*, uint32_t);
 void fm_render_alg2(fm_voice*, int32_t*, int32_t*, int32_t*, uint32_t);

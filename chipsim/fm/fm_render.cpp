@@ -1,6 +1,8 @@
 // The FM engine's share of a render block: chunks of at most 32 samples; per
 // chunk and active voice the sounding test, the volume and pan ramps, the mix
 // levels and routing, the chunk update, the kernel, and the mixing into the buses.
+// Active voices go two at a time through the kernels (fm_render_pair), each with
+// its own set of chunk buffers.
 #include "chipsim/fm/fm_engine.h"
 #include "chipsim/voice/mix_param_table.h"
 
@@ -22,25 +24,53 @@ bool voice_still_sounds(const fm_voice& v)
     return voice_filter_state(v.filter.get()) != 0;
 }
 
-// Panned pair: (x x gain) >> sh per side. Loud algorithms and the filtered kernels
-// exceed 32 bits here, so the products are 64-bit.
-void mix_panned(const int32_t* x, const int32_t* left, const int32_t* right, uint32_t sh,
-                int32_t* bus_l, int32_t* bus_r, uint32_t c)
+// Whether every product x x gain of a panned mix fits 32 bits: the largest
+// magnitude of x times a bound of the gains stays below 2^31. The bound is the
+// gains or-ed together: exact while the pan holds still, at most twice the
+// largest gain while it moves, and huge if a gain were negative.
+bool pan_products_fit(const int32_t* x, const int32_t* left, const int32_t* right, uint32_t c)
 {
+    int32_t mx = 0;
+    uint32_t mg = 0;
+    for (uint32_t j = 0; j < c; ++j) {
+        const int32_t m = x[j] ^ (x[j] >> 31); // |x|, less 1 below 0
+        mx = m > mx ? m : mx;
+        mg |= static_cast<uint32_t>(left[j]) | static_cast<uint32_t>(right[j]);
+    }
+    return (static_cast<uint64_t>(mx) + 1) * mg < (uint64_t{1} << 31);
+}
+
+// Panned pair: (x x gain) >> sh per side. Loud algorithms and the filtered kernels
+// exceed 32 bits here, so the products are 64-bit; where they cannot, the same
+// sums are formed in 32 bits, which the compiler turns into vector code.
+void mix_panned(const int32_t* __restrict x, const int32_t* __restrict left,
+                const int32_t* __restrict right, uint32_t sh, int32_t* __restrict bus_l,
+                int32_t* __restrict bus_r, uint32_t c)
+{
+    if (pan_products_fit(x, left, right, c)) {
+        for (uint32_t j = 0; j < c; ++j) {
+            bus_add(bus_l[j], (x[j] * left[j]) >> sh);
+            bus_add(bus_r[j], (x[j] * right[j]) >> sh);
+        }
+        return;
+    }
     for (uint32_t j = 0; j < c; ++j) {
         bus_add(bus_l[j], (static_cast<int64_t>(x[j]) * left[j]) >> sh);
         bus_add(bus_r[j], (static_cast<int64_t>(x[j]) * right[j]) >> sh);
     }
 }
 
-void mix_plain(const int32_t* x, uint32_t shift, int32_t* bus, uint32_t c)
+void mix_plain(const int32_t* __restrict x, uint32_t shift, int32_t* __restrict bus, uint32_t c)
 {
     for (uint32_t j = 0; j < c; ++j) {
         bus_add(bus[j], static_cast<int64_t>(x[j]) * (int64_t{1} << shift));
     }
 }
 
-void render_voice(fm_engine& e, uint32_t index, uint32_t c, mix_bus* buses, uint32_t pos)
+// Everything of a voice's chunk up to its kernel: the sounding test, the volume
+// and pan ramps, the mix levels and routing, the chunk update. False when the
+// voice is not active (it is then not rendered).
+bool prepare_voice(fm_engine& e, uint32_t index, uint32_t c, fm_chunk_buffers& buf)
 {
     fm_voice& v = e.voices[index];
     if (voice_still_sounds(v)) {
@@ -50,11 +80,10 @@ void render_voice(fm_engine& e, uint32_t index, uint32_t c, mix_bus* buses, uint
         v.sounding = 0;
     }
     if (!v.active) {
-        return;
+        return false;
     }
     const uint32_t mv = v.mix_voice;
     const int32_t kf = v.no_key_edge ? 0 : ((v.pending & fm_pending_key_on) ? 1 : 0);
-    fm_chunk_buffers& buf = e.chunk;
 
     level_ramp_params lp{mix_volume(mv), mix_group_volume(mv), 0, kf};
     level_ramp_process(v.level_ramp_obj.get(), lp, buf.volume, c);
@@ -72,8 +101,13 @@ void render_voice(fm_engine& e, uint32_t index, uint32_t c, mix_bus* buses, uint
     v.direct_port = static_cast<uint8_t>(routing & 3);
 
     fm_voice_update_block(index, c);
-    v.kernel(&v, buf.dry, buf.send_a, buf.send_b, c);
+    return true;
+}
 
+// Adds a voice's kernel outputs into the buses.
+void mix_voice(const fm_engine& e, const fm_voice& v, const fm_chunk_buffers& buf, uint32_t c,
+               mix_bus* buses, uint32_t pos)
+{
     if (v.mute) {
         return;
     }
@@ -95,6 +129,33 @@ void render_voice(fm_engine& e, uint32_t index, uint32_t c, mix_bus* buses, uint
     }
 }
 
+// One chunk of every voice, in voice order. Voices are taken two at a time, so
+// that two of one kernel share a sample loop; nothing a voice does touches
+// another, and the bus additions wrap, so the pairing changes no sample.
+void render_chunk(fm_engine& e, uint32_t c, mix_bus* buses, uint32_t pos)
+{
+    fm_voice* waiting = nullptr;
+    for (uint32_t i = 0; i < fm_voice_count; ++i) {
+        fm_chunk_buffers& buf = e.chunk[waiting == nullptr ? 0 : 1];
+        if (!prepare_voice(e, i, c, buf)) {
+            continue;
+        }
+        fm_voice& v = e.voices[i];
+        if (waiting == nullptr) {
+            waiting = &v;
+            continue;
+        }
+        fm_render_pair(waiting, e.chunk[0], &v, e.chunk[1], c);
+        mix_voice(e, *waiting, e.chunk[0], c, buses, pos);
+        mix_voice(e, v, e.chunk[1], c, buses, pos);
+        waiting = nullptr;
+    }
+    if (waiting != nullptr) {
+        waiting->kernel(waiting, e.chunk[0].dry, e.chunk[0].send_a, e.chunk[0].send_b, c);
+        mix_voice(e, *waiting, e.chunk[0], c, buses, pos);
+    }
+}
+
 } // namespace
 
 uint32_t fm_engine_render(uint32_t n, mix_bus* buses)
@@ -111,9 +172,7 @@ uint32_t fm_engine_render(uint32_t n, mix_bus* buses)
     while (n != 0) {
         const uint32_t c = n < fm_chunk_max ? n : fm_chunk_max;
         n -= c;
-        for (uint32_t i = 0; i < fm_voice_count; ++i) {
-            render_voice(*e, i, c, buses, pos);
-        }
+        render_chunk(*e, c, buses, pos);
         pos += c;
     }
     return pos;

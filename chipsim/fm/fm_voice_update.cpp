@@ -249,8 +249,10 @@ void fm_voice_apply_tone(fm_voice* v)
         const uint32_t w = op.waveform & 31;
         if (e != nullptr && (w & 7) == 7 && w != 7) {
             op.wave = e->user_waves[w / 8 - 1];
+            op.wave_doubled = e->user_waves_doubled[w / 8 - 1];
         } else {
             op.wave = fm_waveform_table[w];
+            op.wave_doubled = fm_waveform_table_doubled[w];
         }
         op.sustain_target = fm_sustain_table[op.sustain_level & 15];
         op.tl_gain = fm_total_level_table[op.total_level & 63];

@@ -16,6 +16,34 @@ const int16_t fm_waveform_table[32][fm_wave_length] = {
 #include "chipsim/tables/fm_waveforms.inc"
 };
 
+namespace {
+
+constexpr int16_t waveforms[32][fm_wave_length] = {
+#include "chipsim/tables/fm_waveforms.inc"
+};
+
+struct doubled_waveforms {
+    int16_t slot[32][2 * fm_wave_length];
+};
+
+constexpr doubled_waveforms double_waveforms()
+{
+    doubled_waveforms d{};
+    for (int s = 0; s < 32; ++s) {
+        for (int i = 0; i < fm_wave_length; ++i) {
+            d.slot[s][i] = waveforms[s][i];
+            d.slot[s][i + fm_wave_length] = waveforms[s][i];
+        }
+    }
+    return d;
+}
+
+constexpr doubled_waveforms doubled = double_waveforms();
+
+} // namespace
+
+const int16_t (&fm_waveform_table_doubled)[32][2 * fm_wave_length] = doubled.slot;
+
 const uint32_t fm_attack_table[fm_rate_count][64] = {
 #include "chipsim/tables/fm_attack.inc"
 };

@@ -16,6 +16,10 @@ int fm_rate_block(uint32_t rate);
 // 32 one-period waveforms, slot = 8 x shape + variant. Slots 15, 23 and 31 are
 // the user waveforms and hold silence here.
 extern const int16_t fm_waveform_table[32][fm_wave_length];
+// The same waveforms, each written twice in a row: an index from 0 to 2046 (a
+// phase index plus a modulation offset, both 0-1023) reads the sample of that
+// index taken modulo 1024 without masking it.
+extern const int16_t (&fm_waveform_table_doubled)[32][2 * fm_wave_length];
 
 // Per-sample envelope addend (attack, full scale 0x80000000) and Q30 multiplier
 // (decay, sustain, release) by rate index 0-63, one block per rate.

@@ -2,18 +2,11 @@
 
 #include "chipsim/tables/voice_tables.h"
 
-namespace {
-constexpr uint32_t smooth_flag = 0x80000000u;
-
-// Glides last 2^9 samples at the two low rates, 2^10 at the others.
-int32_t glide_shift(uint32_t rate) { return (rate == 22050 || rate == 24000) ? 9 : 10; }
-} // namespace
-
 level_ramp::level_ramp(uint32_t rate) { level_ramp_construct(this, rate); }
 
 void level_ramp_construct(level_ramp* self, uint32_t rate) {
     *self = level_ramp{};
-    self->shift = glide_shift(rate);
+    self->shift = ramp_glide_shift(rate);
 }
 
 int32_t level_to_gain(int32_t level) {
@@ -23,10 +16,10 @@ int32_t level_to_gain(int32_t level) {
 void level_ramp_process(level_ramp* self, const level_ramp_params& params, int32_t* out,
                         uint32_t n) {
     uint32_t a = attenuation_table[params.level_b & 31];
-    bool smooth = (static_cast<uint32_t>(params.level_b) & smooth_flag) != 0;
+    bool smooth = (static_cast<uint32_t>(params.level_b) & ramp_smooth_flag) != 0;
     if (params.skip_a == 0) {
         a += attenuation_table[params.level_a & 31];
-        smooth = smooth && (static_cast<uint32_t>(params.level_a) & smooth_flag) != 0;
+        smooth = smooth && (static_cast<uint32_t>(params.level_a) & ramp_smooth_flag) != 0;
     }
     if (a > attenuation_silence) {
         a = attenuation_silence;

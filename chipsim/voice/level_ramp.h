@@ -10,6 +10,13 @@
 // Attenuation of full silence.
 inline constexpr uint32_t attenuation_silence = 0x60000000u;
 
+// Bit 31 of a level or pan in a request: the change glides.
+inline constexpr uint32_t ramp_smooth_flag = 0x80000000u;
+
+// log2 of the glide length, shared by the level and pan ramps: 512 samples at
+// 22050 and 24000 Hz, 1024 at every other rate.
+constexpr int32_t ramp_glide_shift(uint32_t rate) { return (rate == 22050 || rate == 24000) ? 9 : 10; }
+
 // One render block's request.
 struct level_ramp_params {
     int32_t level_a; // 5-bit level in bits 4-0; bit 31 asks for a smoothed change

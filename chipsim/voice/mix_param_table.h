@@ -46,6 +46,12 @@ struct mix_group_record {
     int32_t ratio_b;
 };
 
+// The level rule of the output level registers (master, engine and stream
+// levels): bits 6-2 pick the Q15 gain from level_table; bits 1-0 are a left shift
+// that the register's owner applies.
+inline int32_t register_level_gain(uint8_t v) { return level_table[(v >> 2) & 31]; }
+inline uint32_t register_level_shift(uint8_t v) { return v & 3u; }
+
 // Routing byte: bits 7-6 the output mode, bits 1-0 the port.
 inline constexpr int32_t mix_route_main = 0x00;     // buses 0 and 1, panned
 inline constexpr int32_t mix_route_alt = 0x40;      // buses 11 and 12, panned

@@ -3,16 +3,13 @@
 #include <algorithm>
 
 #include "chipsim/tables/voice_tables.h"
+#include "chipsim/voice/level_ramp.h"
 
 namespace {
-constexpr uint32_t smooth_flag = 0x80000000u;
-
 // Raising both sides by 3 dB: 48 steps of 1/16 dB fewer attenuation.
 constexpr int32_t pan_mode_boost = 48;
 
-int32_t glide_shift(uint32_t rate) { return (rate == 22050 || rate == 24000) ? 9 : 10; }
-
-bool smoothed(int32_t pan) { return (static_cast<uint32_t>(pan) & smooth_flag) != 0; }
+bool smoothed(int32_t pan) { return (static_cast<uint32_t>(pan) & ramp_smooth_flag) != 0; }
 
 int32_t gain_of(int32_t attenuation, int32_t boost) {
     const int32_t index = std::max((attenuation >> 20) - boost, 0);
@@ -24,7 +21,7 @@ pan_ramp::pan_ramp(uint32_t rate) { pan_ramp_init(this, rate); }
 
 void pan_ramp_init(pan_ramp* self, uint32_t rate) {
     *self = pan_ramp{};
-    self->shift = glide_shift(rate);
+    self->shift = ramp_glide_shift(rate);
 }
 
 int32_t pan_gain_left(int32_t v) { return exp_gain_table[pan_law_table[v & 31] >> 20]; }

@@ -27,6 +27,9 @@ uint8_t* fifo_stream_regs(uint32_t channel);
 uint8_t* mix_voice_regs(uint32_t voice);
 uint8_t* mix_group_regs(uint32_t group);
 uint8_t* stream_readback_regs(uint32_t set);
+// The byte of a read-back record that control register reg (95 to 99) reads and
+// writes: bytes 1, 0, 2, 3, 4 in register order.
+constexpr uint32_t stream_readback_offset(uint32_t reg) { return reg == 95 ? 1 : reg == 96 ? 0 : reg - 95; }
 
 // The 256-byte control image; a register of 256 or more is ignored / reads 0xFF.
 void control_reg_write(uint32_t reg, uint8_t value);

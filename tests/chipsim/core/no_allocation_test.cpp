@@ -1,13 +1,28 @@
-// Rendering allocates nothing: every global operator new of this test program is
-// counted, and the count must not move across render calls.
+// Allocation and the chip: every global operator new of this test program is
+// counted, and the count must not move across render calls; and any allocation
+// that Hw_Initialize makes without throwing can be made to fail.
 #include "chip_fixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
 namespace {
 std::atomic<long> allocations{0};
+// When n >= 0, the (n + 1)-th nothrow allocation from now on fails.
+std::atomic<int> nothrow_failure_in{-1};
+std::atomic<bool> nothrow_failed{false};
+
+void* nothrow_alloc(std::size_t size) noexcept
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (nothrow_failure_in.load() >= 0 && nothrow_failure_in.fetch_sub(1) == 0) {
+        nothrow_failed = true;
+        return nullptr;
+    }
+    return std::malloc(size ? size : 1);
+}
 
 void* counted_alloc(std::size_t size)
 {
@@ -29,16 +44,8 @@ void* counted_aligned_alloc(std::size_t size, std::align_val_t align)
 
 void* operator new(std::size_t size) { return counted_alloc(size); }
 void* operator new[](std::size_t size) { return counted_alloc(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return nothrow_alloc(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return nothrow_alloc(size); }
 void* operator new(std::size_t size, std::align_val_t align) { return counted_aligned_alloc(size, align); }
 void* operator new[](std::size_t size, std::align_val_t align) { return counted_aligned_alloc(size, align); }
 void operator delete(void* p) noexcept { std::free(p); }
@@ -54,14 +61,21 @@ using namespace chip_test;
 
 namespace {
 
-class no_allocation : public ::testing::TestWithParam<uint32_t> {
+struct allocation_case {
+    uint32_t rate;
+    bool voice;   // an FM voice sounds while rendering
+};
+
+class no_allocation : public ::testing::TestWithParam<allocation_case> {
 protected:
     void TearDown() override { Hw_Terminate(); }
 };
 
 TEST_P(no_allocation, while_rendering)
 {
-    ASSERT_EQ(Hw_Initialize(GetParam(), 0, quiet_callback), 0);
+    ASSERT_EQ(Hw_Initialize(GetParam().rate, 0, quiet_callback), 0);
+    if (GetParam().voice)
+        key_fm_sine();
     std::vector<int16_t> l(4096), r(4096);
     std::vector<int32_t> wide[8];
     int32_t* out[8];
@@ -75,16 +89,60 @@ TEST_P(no_allocation, while_rendering)
     Hw_WriteReg(0, 0x80);
 
     const long before = allocations.load();
-    delete new int(1);
+    // A call of the allocation function itself: unlike a new-expression, the
+    // compiler may not leave it out.
+    ::operator delete(::operator new(sizeof(int)));
     ASSERT_EQ(allocations.load(), before + 1) << "the counting operator new is in use";
     Hw_Generate(l.data(), r.data(), 4096);
     Hw_GenerateEx(out, 4096, 0);
     Hw_GenerateEx(out, 4096, 1);
     Hw_Generate(nullptr, nullptr, 0);
     EXPECT_EQ(allocations.load(), before + 1);
+    if (GetParam().voice) {
+        EXPECT_TRUE(std::any_of(l.begin(), l.end(), [](int16_t s) { return s > 1000; })) << "the voice sounds";
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(every_rate, no_allocation, ::testing::Values(22050u, 24000u, 32000u, 44100u, 48000u),
-                         [](const auto& info) { return std::to_string(info.param) + "_hz"; });
+// Each allocation of Hw_Initialize that may fail is made to fail in turn: the call
+// answers -1, leaves the chip uninitialised and holds on to nothing (the leak
+// checker of the sanitizer build sees what a failed start left behind), and the
+// next Hw_Initialize starts the chip.
+TEST(initialize_failure, a_failed_allocation_leaves_the_chip_uninitialised)
+{
+    int failures = 0;
+    for (int k = 0; k < 1000; ++k) {
+        nothrow_failed = false;
+        nothrow_failure_in = k;
+        const int result = Hw_Initialize(44100, 0, quiet_callback);
+        nothrow_failure_in = -1;
+        if (!nothrow_failed) {
+            EXPECT_EQ(result, 0) << "no allocation failed";
+            Hw_Terminate();
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(result, -1) << "allocation " << k;
+        EXPECT_EQ(Hw_ReadReg(5), 0xFF) << "allocation " << k;
+        int16_t l[4] = {7, 7, 7, 7}, r[4] = {7, 7, 7, 7};
+        Hw_Generate(l, r, 4);
+        EXPECT_EQ(l[3], 7) << "an uninitialised chip renders nothing";
+        ASSERT_EQ(Hw_Initialize(44100, 0, quiet_callback), 0) << "allocation " << k;
+        EXPECT_EQ(Hw_ReadReg(5), 0x71);
+        Hw_Terminate();
+    }
+    EXPECT_GE(failures, 3) << "the mix table, the FM engine and the effect unit at least";
+}
+
+INSTANTIATE_TEST_SUITE_P(every_rate, no_allocation,
+                         ::testing::ValuesIn([] {
+                             std::vector<allocation_case> cases;
+                             for (uint32_t rate : {22050u, 24000u, 32000u, 44100u, 48000u})
+                                 for (bool voice : {false, true})
+                                     cases.push_back({rate, voice});
+                             return cases;
+                         }()),
+                         [](const auto& info) {
+                             return std::to_string(info.param.rate) + (info.param.voice ? "_hz_voice" : "_hz_idle");
+                         });
 
 } // namespace

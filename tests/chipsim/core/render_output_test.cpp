@@ -10,23 +10,6 @@ using namespace chip_test;
 
 namespace {
 
-// A two-operator FM tone in RAM: a silent modulator and a full-level sine carrier
-// with the fastest attack, keyed on FM register set 0 at about 440 Hz.
-void key_fm_sine()
-{
-    std::vector<uint8_t> tone = {0x81, 0x00,                                       // centre pan, algorithm 0
-                                 0, 0, 0xF0, 0xFC, 0, 0x08, 0, 0, 0, 0x10,         // operator 1: level 63
-                                 0, 0, 0xF0, 0x00, 0, 0x08, 0, 0, 0, 0x10};        // operator 2: level 0
-    tone.resize(38, 0);                                                            // filter block
-    write_memory(0x10000, tone);
-    write_control(26, 0x7C);   // FM engine level 31
-    write_control(24, 0x7C);   // master levels 31: unity gain
-    write_control(25, 0x7C);
-    for (auto [reg, value] : {std::pair{0, 0x00}, {1, 0x02}, {2, 0x00}, {3, 0x00}, {6, 0x7C}, {7, 0x24}, {8, 0x40},
-                              {9, 0x00}, {10, 0x40}})
-        write_voice(static_cast<uint8_t>(reg), static_cast<uint8_t>(value));
-}
-
 int magnitude(int32_t x) { return x >= 0 ? x : -x - 1; }
 
 using render_output = running_chip;

@@ -1,46 +1,12 @@
 // The sequencer driven through the host ports and the render driver.
-#include <gtest/gtest.h>
-
 #include <atomic>
-#include <initializer_list>
 #include <vector>
 
-#include "chipsim/core/chipsim.h"
+#include "chip_fixture.h"
+
+using namespace chip_test;
 
 namespace {
-
-void write_control(uint8_t reg, uint8_t v)
-{
-    Hw_WriteReg(1, reg);
-    Hw_WriteReg(2, v);
-}
-
-uint8_t read_control(uint8_t reg)
-{
-    Hw_WriteReg(1, reg);
-    return static_cast<uint8_t>(Hw_ReadReg(2));
-}
-
-void feed(uint8_t port, std::initializer_list<uint8_t> bytes)
-{
-    for (uint8_t b : bytes)
-        Hw_WriteReg(port, b);
-}
-
-// Voice register reg as the host reads it back through the burst read port.
-uint8_t read_voice(uint8_t reg)
-{
-    Hw_WriteReg(10, static_cast<uint8_t>(0x80 | reg));
-    Hw_WriteReg(10, 0x00);
-    return static_cast<uint8_t>(Hw_ReadReg(3));
-}
-
-uint8_t read_memory(uint32_t address)
-{
-    feed(10, {static_cast<uint8_t>(address & 0x7F), static_cast<uint8_t>((address >> 7) & 0x7F),
-              static_cast<uint8_t>(address >> 14), 0x00});
-    return static_cast<uint8_t>(Hw_ReadReg(3));
-}
 
 void set_tempo(uint8_t channel_select, uint32_t tempo)
 {
@@ -68,7 +34,7 @@ TEST_P(SequencerHw, EventPlaysAtItsTimeAtEveryRate)
     ASSERT_EQ(Hw_Initialize(c.rate, 0, [] {}), 0);
     set_tempo(0x00, 1000);  // ticks of 1.085 ms
     write_control(11, 0x01);
-    feed(4, {0xE4, 0x8C, 0x85, 0x7F});  // delta 100 ticks: voice register 12 = 0x05
+    write_ports(4, {0xE4, 0x8C, 0x85, 0x7F});  // delta 100 ticks: voice register 12 = 0x05
     const uint8_t before = read_voice(12);
     std::vector<int16_t> l(c.block), r(c.block);
     uint32_t done = 0;
@@ -107,7 +73,7 @@ TEST_F(SequencerHwControl, EndPositionStopsChannelAndQueuesItsEvent)
     write_control(14, 0);
     write_control(15, 100);
     write_control(11, 0x01);
-    feed(4, {0x7F, 0x7F, 0x7F, 0x8C, 0x85});
+    write_ports(4, {0x7F, 0x7F, 0x7F, 0x8C, 0x85});
     render_ms(108);
     EXPECT_EQ(read_control(11), 0x01);
     EXPECT_EQ(read_control(16), 0);
@@ -146,7 +112,7 @@ TEST_F(SequencerHwControl, ChannelOneWritesSoundMemoryWithItsOwnTempo)
 {
     set_tempo(0x80, 1000);  // channel 1
     write_control(11, 0x02);
-    feed(5, {0x8A, 0x00, 0x00, 0x04, 0x82, 0xAB, 0xCD,  // delta 10: two bytes at 0x10000
+    write_ports(5, {0x8A, 0x00, 0x00, 0x04, 0x82, 0xAB, 0xCD,  // delta 10: two bytes at 0x10000
              0x81, 0x8C});  // the next event waits a tick
     render_ms(10);
     EXPECT_EQ(read_memory(0x10000), 0x00);

@@ -1,23 +1,11 @@
 // The interval timers driven through the host ports and the render driver.
-#include <gtest/gtest.h>
-
 #include <vector>
 
-#include "chipsim/core/chipsim.h"
+#include "chip_fixture.h"
+
+using namespace chip_test;
 
 namespace {
-
-void write_control(uint8_t reg, uint8_t v)
-{
-    Hw_WriteReg(1, reg);
-    Hw_WriteReg(2, v);
-}
-
-uint8_t read_control(uint8_t reg)
-{
-    Hw_WriteReg(1, reg);
-    return static_cast<uint8_t>(Hw_ReadReg(2));
-}
 
 struct RateCase {
     uint32_t rate;

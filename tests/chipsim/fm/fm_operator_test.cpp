@@ -110,3 +110,36 @@ TEST(FmOperator, FeedbackHistoriesAfterAKernelCall)
         }
     }
 }
+
+TEST(FmOperator, AnUnusedFeedbackHistoryOutlastsAlgorithmsThatDoNotFeedItBack)
+{
+    // Operator 3 feeds back in algorithm 5 and builds a history. A tone that does
+    // not feed operator 3 back (loaded without a key-on, which would clear the
+    // histories) leaves that history as it was while its feedback shift is set,
+    // and clears it once the shift is 0. A two-operator tone keeps the shift of
+    // the tone before it.
+    struct reload_case {
+        int algorithm, fb3;
+        bool keeps;
+    } const cases[] = {{3, 3, true}, {7, 6, true}, {4, 0, false}, {0, 0, true}, {1, 5, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "algorithm " << c.algorithm << " feedback " << c.fb3);
+        fm_bench b;
+        b.unity_mix();
+        tone_spec first;
+        first.algorithm = 5;
+        first.ops[2].fb = 4;
+        b.play(0, first);
+        b.render(100);
+        const fm_voice& v = b.voice(0);
+        const int32_t before[2] = {v.feedback_history[1][0], v.feedback_history[1][1]};
+        ASSERT_NE(before[1], 0);
+        tone_spec next;
+        next.algorithm = c.algorithm;
+        next.ops[2].fb = c.fb3;
+        b.load_tone(0, next, 0x11000);
+        b.render(100);
+        EXPECT_EQ(v.feedback_history[1][0], c.keeps ? before[0] : 0);
+        EXPECT_EQ(v.feedback_history[1][1], c.keeps ? before[1] : 0);
+    }
+}

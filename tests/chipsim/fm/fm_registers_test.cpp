@@ -236,3 +236,20 @@ TEST(FmRegisters, UserWaveformsStartSilentAndLoadFromRam)
         }
     }
 }
+
+TEST(FmRegisters, OnlyOperators1And3KeepAFeedbackCode)
+{
+    // Decoded tones never carry a code for operators 2 and 4; a tone handed to
+    // the engine directly loses it too, so their modulation mask stays 1023.
+    fm_bench b;
+    fm_tone_params t;
+    t.algorithm = 4;
+    for (auto& op : t.ops) {
+        op.feedback = 7;
+    }
+    fm_engine_set_voice_tone(0, t);
+    EXPECT_EQ(b.voice(0).ops[0].feedback, 7);
+    EXPECT_EQ(b.voice(0).ops[1].feedback, 0);
+    EXPECT_EQ(b.voice(0).ops[2].feedback, 7);
+    EXPECT_EQ(b.voice(0).ops[3].feedback, 0);
+}

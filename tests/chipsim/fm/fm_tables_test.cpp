@@ -55,6 +55,16 @@ TEST(FmTables, PulseSlotsAndSineShape)
     }
 }
 
+TEST(FmTables, DoubledWaveformsRepeatEverySlot)
+{
+    for (int slot = 0; slot < 32; ++slot) {
+        for (int i = 0; i < 2 * fm_wave_length; ++i) {
+            ASSERT_EQ(fm_waveform_table_doubled[slot][i], fm_waveform_table[slot][i % fm_wave_length])
+                << slot << " " << i;
+        }
+    }
+}
+
 TEST(FmTables, EnvelopeRateReferenceEntries)
 {
     EXPECT_EQ(fm_attack_table[r32000][4], 27307u);

@@ -288,4 +288,65 @@ inline double bessel_j(int n, double x)
     return sum;
 }
 
+// ---------------------------------------------------------------- envelopes
+
+inline constexpr int square_wave = 6;
+
+inline tone_spec square_tone(op_spec carrier)
+{
+    carrier.wave = square_wave;
+    tone_spec t;
+    t.algorithm = 1;
+    t.ops[0] = carrier;
+    t.ops[1] = silent_op();
+    return t;
+}
+
+inline std::vector<double> magnitude(const std::vector<int32_t>& x)
+{
+    std::vector<double> m(x.size());
+    for (size_t i = 0; i < x.size(); ++i) {
+        m[i] = std::abs(static_cast<double>(x[i]));
+    }
+    return m;
+}
+
+// Attack time from silence to full scale in seconds, for the rate index of a
+// 5-bit rate at block 5, F-number 512 without key scaling (index 2r + 2); up to
+// index 23 at 22050 Hz, up to 49 at the other rates.
+inline double attack_seconds(int index, uint32_t rate)
+{
+    if (rate == 22050) {
+        static const double ms[] = {2373.55, 1977.94, 1695.39, 1483.45, 1186.78, 988.97,
+                                    847.69, 741.73, 593.38, 494.49, 423.85, 370.87, 296.69,
+                                    247.24, 211.92, 185.43, 148.35, 123.62, 105.96, 92.72};
+        return ms[index - 4] / 1000;
+    }
+    return 12.288 / (5 + index % 4) / std::pow(2.0, index / 4 - 1);
+}
+
+// Time of a 96 dB fall for a decay, sustain or release rate index.
+inline double fall_seconds(int index, uint32_t rate)
+{
+    const double d = 172.032 / ((4 + index % 4) * std::pow(2.0, index / 4 - 1));
+    return rate == 22050 ? d * 0.9658 : d;
+}
+
+// Mean magnitude of the 8 samples from position a (negative samples read one or
+// two units larger than positive ones, so single samples are not compared).
+inline double level_at(const std::vector<double>& m, size_t a)
+{
+    double sum = 0;
+    for (size_t i = a; i < a + 8; ++i) {
+        sum += m[i];
+    }
+    return sum / 8;
+}
+
+// Slope in dB per second between two sample positions of a magnitude trace.
+inline double slope_db_per_s(const std::vector<double>& m, size_t a, size_t b, uint32_t rate)
+{
+    return db(level_at(m, b) / level_at(m, a)) * rate / static_cast<double>(b - a);
+}
+
 } // namespace fmtest

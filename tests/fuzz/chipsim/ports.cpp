@@ -77,13 +77,16 @@ void render_wide(uint32_t count, int multi)
         bufs[e].assign(count + 8, guard);
         out[e] = bufs[e].data();
     }
+    // A running chip fills every sample it was asked for (with silence once a
+    // callback has stopped it); a stopped one touches nothing.
+    const bool running = Hw_ReadReg(5) == 0x71;
     Hw_GenerateEx(out, count, multi);
     for (int e = 0; e < 8; ++e) {
-        const bool used = multi || e < 2;
+        const bool used = running && (multi || e < 2);
         for (uint32_t i = 0; i < count + 8; ++i) {
             const int32_t s = bufs[e][i];
             if (i < count && used)
-                check(s == guard || (s >= -32767 && s <= 32767));   // guard only if the chip stopped
+                check(s >= -32767 && s <= 32767);
             else
                 check(s == guard);
         }
