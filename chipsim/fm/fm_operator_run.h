@@ -151,7 +151,7 @@ inline bool fm_op_envelope_run(fm_op_run& o, uint32_t n, fm_op_taps& t, bool lea
     return true;
 }
 
-// The waveform read of sample i. A modulated operator adds its modulation input
+// The waveform reads of sample i. A modulated operator adds its modulation input
 // m, shifted right 3 and masked, to the waveform index; an unmodulated one reads
 // at the phase alone. Both the index and the masked input lie within 0-1023, so
 // their sum reads the doubled waveform at the sum modulo 1024.
@@ -160,8 +160,23 @@ inline int32_t fm_op_output(const fm_op_run& o, const fm_op_taps& t, uint32_t i)
     return (o.wave[t.index[i]] * t.gain[i]) >> 15;
 }
 
-// The same for operators 2 and 4, whose feedback code is always 0: the mask is
-// 1023.
+// The product (waveform sample x gain, of which the output is the shift right
+// by 15) for an input already shifted right 3 (d = m >> 3), with the operator's
+// own mask.
+inline int32_t fm_op_product_shifted(const fm_op_run& o, const fm_op_taps& t, uint32_t i, int32_t d)
+{
+    const uint32_t k = t.index[i] + (static_cast<uint32_t>(d) & o.mask);
+    return o.wave[k] * t.gain[i];
+}
+
+// A modulated read with the operator's own mask (operators 1 and 3).
+inline int32_t fm_op_output(const fm_op_run& o, const fm_op_taps& t, uint32_t i, int32_t m)
+{
+    return fm_op_product_shifted(o, t, i, m >> 3) >> 15;
+}
+
+// A modulated read for operators 2 and 4, whose feedback code is always 0: the
+// mask is 1023.
 inline int32_t fm_op_output_unmasked(const fm_op_run& o, const fm_op_taps& t, uint32_t i, int32_t m)
 {
     const uint32_t k = t.index[i] + (static_cast<uint32_t>(m >> 3) & 1023);
@@ -169,8 +184,7 @@ inline int32_t fm_op_output_unmasked(const fm_op_run& o, const fm_op_taps& t, ui
 }
 
 // A feedback operator within a kernel call: its two most recent outputs, older
-// first, the newer one's product (waveform sample x gain, before the shift by
-// 15), and its feedback shift plus 18.
+// first, the newer one's product, and its feedback shift plus 18.
 struct fm_feedback_run {
     int32_t older;
     int32_t newer;
@@ -193,14 +207,6 @@ inline int32_t fm_feedback_input(const fm_feedback_run& f)
     return (f.newer_product + f.older * 32768) >> f.shift;
 }
 
-// The product of sample i for an input already shifted right 3 (d = m >> 3):
-// waveform sample x gain, of which the output is the shift right by 15.
-inline int32_t fm_op_product_shifted(const fm_op_run& o, const fm_op_taps& t, uint32_t i, int32_t d)
-{
-    const uint32_t k = t.index[i] + (static_cast<uint32_t>(d) & o.mask);
-    return o.wave[k] * t.gain[i];
-}
-
 // One sample of a feedback operator; answers its output and moves the history on.
 inline int32_t fm_feedback_step(const fm_op_run& o, const fm_op_taps& t, uint32_t i, fm_feedback_run& f)
 {
@@ -209,15 +215,4 @@ inline int32_t fm_feedback_step(const fm_op_run& o, const fm_op_taps& t, uint32_
     f.newer = p >> 15;
     f.newer_product = p;
     return f.newer;
-}
-
-// A modulated read for an input already shifted right 3 (d = m >> 3).
-inline int32_t fm_op_output_shifted(const fm_op_run& o, const fm_op_taps& t, uint32_t i, int32_t d)
-{
-    return fm_op_product_shifted(o, t, i, d) >> 15;
-}
-
-inline int32_t fm_op_output(const fm_op_run& o, const fm_op_taps& t, uint32_t i, int32_t m)
-{
-    return fm_op_output_shifted(o, t, i, m >> 3);
 }
