@@ -1,5 +1,7 @@
 #include "chipsim/voice/level_ramp.h"
 
+#include <algorithm>
+
 #include "chipsim/tables/voice_tables.h"
 
 level_ramp::level_ramp(uint32_t rate) { level_ramp_construct(this, rate); }
@@ -44,13 +46,25 @@ void level_ramp_process(level_ramp* self, const level_ramp_params& params, int32
     }
     self->last_key = params.key;
 
-    for (uint32_t i = 0; i < n; ++i) {
-        if (self->ramping) {
-            self->current += static_cast<uint32_t>(self->step);
-            if (self->current == self->target) {
+    // While gliding, step sample by sample; once the glide lands (or if none runs)
+    // the gain no longer changes, so the rest of the block is one constant.
+    // Locals, so the stores to out cannot force the state to be re-read.
+    uint32_t i = 0;
+    uint32_t current = self->current;
+    if (self->ramping) {
+        const uint32_t target = self->target;
+        const uint32_t step = static_cast<uint32_t>(self->step);
+        while (i < n) {
+            current += step;
+            out[i++] = exp_gain_table[current >> 20];
+            if (current == target) {
                 self->ramping = 0;
+                break;
             }
         }
-        out[i] = exp_gain_table[self->current >> 20];
+        self->current = current;
+    }
+    if (i < n) {
+        std::fill(out + i, out + n, exp_gain_table[current >> 20]);
     }
 }

@@ -71,16 +71,33 @@ void pan_ramp_render(pan_ramp* self, const pan_ramp_params& params, int32_t* lef
     self->last_key = params.key;
 
     const int32_t boost = params.pan_mode != 0 ? pan_mode_boost : 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        if (self->ramping) {
-            self->current_left += self->step_left;
-            self->current_right += self->step_right;
-            if (self->current_left == self->target_left &&
-                self->current_right == self->target_right) {
+    // While gliding, step sample by sample; once both sides land (or if no glide
+    // runs) the gains no longer change, so the rest of the block is two constants.
+    // Locals, so the stores to the outputs cannot force the state to be re-read.
+    uint32_t i = 0;
+    int32_t current_left = self->current_left;
+    int32_t current_right = self->current_right;
+    if (self->ramping) {
+        const int32_t target_left = self->target_left;
+        const int32_t target_right = self->target_right;
+        const int32_t step_left = self->step_left;
+        const int32_t step_right = self->step_right;
+        while (i < n) {
+            current_left += step_left;
+            current_right += step_right;
+            left_out[i] = gain_of(current_left, boost);
+            right_out[i] = gain_of(current_right, boost);
+            ++i;
+            if (current_left == target_left && current_right == target_right) {
                 self->ramping = 0;
+                break;
             }
         }
-        left_out[i] = gain_of(self->current_left, boost);
-        right_out[i] = gain_of(self->current_right, boost);
+        self->current_left = current_left;
+        self->current_right = current_right;
+    }
+    if (i < n) {
+        std::fill(left_out + i, left_out + n, gain_of(current_left, boost));
+        std::fill(right_out + i, right_out + n, gain_of(current_right, boost));
     }
 }
