@@ -9,7 +9,8 @@
 extern "C" {
 #endif
 
-#if defined(CHIPSIM_BUILDING)
+/* Windows builds export through the module-definition file instead. */
+#if defined(CHIPSIM_BUILDING) && !defined(_WIN32)
 #define CHIPSIM_API __attribute__((visibility("default")))
 #else
 #define CHIPSIM_API

@@ -5,11 +5,11 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
 #include "chipsim/core/burst.h"
 #include "chipsim/core/chipsim.h"
 #include "chipsim/core/mix_buses.h"
+#include "chipsim/core/platform.h"
 
 class mix_param_table;
 
@@ -67,10 +67,5 @@ struct device_state {
 };
 
 extern device_state device;
-
-// The process-wide lock of every exported function. Recursive, created on first
-// use and never destroyed, so that it outlives every Hw_Terminate and the
-// library's unload hook can still take it.
-std::recursive_mutex& device_lock();
 
 inline bool device_running() { return device.run_state.load(std::memory_order_acquire) != run_state_stopped; }

@@ -1,14 +1,14 @@
 // The exported port, information and buffer functions. Each tests run_state
 // first, without the lock, and does everything else under it.
-#include "chipsim/core/build_number.h"
 #include "chipsim/core/device_state.h"
 #include "chipsim/core/engines.h"
 #include "chipsim/core/host_ports.h"
 #include "chipsim/core/indicators.h"
+#include "chipsim/core/platform.h"
 
 namespace {
 
-using guard = std::lock_guard<std::recursive_mutex>;
+using guard = std::lock_guard<device_mutex>;
 
 } // namespace
 

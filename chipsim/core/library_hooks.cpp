@@ -2,30 +2,27 @@
 #include "chipsim/core/library_hooks.h"
 
 #include <cstdlib>
+#include <mutex>
 
 #include "chipsim/core/device_state.h"
 #include "chipsim/core/lifecycle.h"
 
-namespace {
-
-__attribute__((constructor)) void chipsim_library_load()
+void library_attach()
 {
     device.run_state.store(run_state_stopped);
     for (int b = 0; b < mix_bus_count; ++b)
         device.buses[b] = static_cast<mix_bus>(std::calloc(mix_bus_samples, sizeof(int32_t)));
 }
 
-__attribute__((destructor)) void chipsim_library_unload()
+void library_detach()
 {
     terminate_device();
-    std::lock_guard<std::recursive_mutex> hold(device_lock());
+    std::lock_guard<device_mutex> hold(device_lock());
     for (int b = 0; b < mix_bus_count; ++b) {
         std::free(device.buses[b]);
         device.buses[b] = nullptr;
     }
 }
-
-} // namespace
 
 bool mix_buses_ready()
 {

@@ -40,7 +40,7 @@ extern "C" int Hw_Initialize(uint32_t rate, uint8_t mode, irq_callback callback)
     if (device_running())
         return -1;
 
-    std::lock_guard<std::recursive_mutex> hold(device_lock());
+    std::lock_guard<device_mutex> hold(device_lock());
     if (device_running() || !mix_buses_ready())
         return -1;
 
@@ -75,7 +75,7 @@ void terminate_device()
 {
     if (!device_running())
         return;
-    std::lock_guard<std::recursive_mutex> hold(device_lock());
+    std::lock_guard<device_mutex> hold(device_lock());
     if (!device_running())
         return;
     device.run_state.store(run_state_stopped, std::memory_order_release);

@@ -144,7 +144,7 @@ void render(host_output& out, uint32_t count)
     uint32_t session = 0;
     bool first = true;
     do {
-        std::unique_lock<std::recursive_mutex> lock(device_lock());
+        std::unique_lock<device_mutex> lock(device_lock());
         // A callback may have terminated or restarted the chip between blocks.
         if (!device_running() || (!first && device.session != session)) {
             lock.unlock();

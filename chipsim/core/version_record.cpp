@@ -3,12 +3,14 @@
 #include <array>
 #include <cstring>
 
+#include "chipsim/core/version_info.h"
+
 namespace {
 
-// Build 51 of file version 1.0.0.
-constexpr uint16_t file_version[4] = {1, 0, 0, 51};
-constexpr uint16_t translation_language = 0x0411;
-constexpr uint16_t translation_code_page = 0x04B0;
+constexpr uint16_t file_version[4] = {CHIPSIM_VERSION_MAJOR, CHIPSIM_VERSION_MINOR, CHIPSIM_VERSION_PATCH,
+                                      CHIPSIM_BUILD};
+constexpr uint16_t translation_language = CHIPSIM_LANGUAGE;
+constexpr uint16_t translation_code_page = CHIPSIM_CODE_PAGE;
 
 struct record_writer {
     std::array<uint8_t, 1024> bytes{};
@@ -85,12 +87,12 @@ constexpr record_writer build_record()
     w.put32(0);
 
     const size_t strings = w.open("StringFileInfo", 0, 1);
-    const size_t table = w.open("041104b0", 0, 1);
-    w.text_node("FileDescription", "VR sound chip emulation");
-    w.text_node("FileVersion", "1, 0, 0, 51");
-    w.text_node("InternalName", "chipsim");
+    const size_t table = w.open(CHIPSIM_STRING_TABLE, 0, 1);
+    w.text_node("FileDescription", CHIPSIM_DESCRIPTION);
+    w.text_node("FileVersion", CHIPSIM_FILE_VERSION_TEXT);
+    w.text_node("InternalName", CHIPSIM_INTERNAL_NAME);
     w.text_node("OriginalFilename", "libchipsim.so");
-    w.text_node("PrivateBuild", "51");
+    w.text_node("PrivateBuild", CHIPSIM_BUILD_TEXT);
     w.close(table);
     w.close(strings);
 

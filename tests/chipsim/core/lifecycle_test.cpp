@@ -87,8 +87,14 @@ TEST_F(info, get_info_types)
     EXPECT_EQ(Hw_GetInfo(5, 3), 0);
     EXPECT_EQ(Hw_GetInfo(6, 0), -1);
     EXPECT_EQ(Hw_GetInfo(0xFFFFFFFF, 0), -1);
+#ifdef CHIPSIM_TESTS_CALL_THE_DLL
+    // The Windows build of these tests calls chipsim.dll, which carries its
+    // version resource.
+    EXPECT_EQ(Hw_GetInfo(0, 0), 51);
+#else
     // This test program is not a file named libchipsim.so.
     EXPECT_EQ(Hw_GetInfo(0, 0), -1);
+#endif
 }
 
 TEST_F(info, indicator_outputs_reach_get_info)

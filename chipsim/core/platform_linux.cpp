@@ -1,16 +1,29 @@
-#include "chipsim/core/build_number.h"
+// The Linux side of the platform seam: load and unload through the dynamic
+// linker's constructor and destructor hooks, a recursive mutex as the lock, and
+// the version record read back from the ELF section of the library's own file.
+#include "chipsim/core/platform.h"
 
 #include <dlfcn.h>
 
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "chipsim/core/elf_section.h"
+#include "chipsim/core/library_hooks.h"
 #include "chipsim/core/version_record.h"
 
 namespace {
+
+__attribute__((constructor)) void chipsim_library_load() { library_attach(); }
+__attribute__((destructor)) void chipsim_library_unload() { library_detach(); }
+
+static_assert(sizeof(std::recursive_mutex) <= 64, "the lock must fit its storage");
+
+std::recursive_mutex& native(unsigned char* storage) { return *std::launder(reinterpret_cast<std::recursive_mutex*>(storage)); }
 
 constexpr const char canonical_name[] = "libchipsim.so";
 
@@ -31,6 +44,17 @@ std::string base_name(const std::string& path)
 }
 
 } // namespace
+
+device_mutex::device_mutex() { new (native_) std::recursive_mutex(); }
+void device_mutex::lock() { native(native_).lock(); }
+void device_mutex::unlock() { native(native_).unlock(); }
+
+device_mutex& device_lock()
+{
+    alignas(device_mutex) static unsigned char storage[sizeof(device_mutex)];
+    static device_mutex* lock = new (storage) device_mutex();
+    return *lock;
+}
 
 int read_build_number()
 {
