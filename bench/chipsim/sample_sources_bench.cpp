@@ -75,6 +75,18 @@ void report(benchmark::State& state, uint32_t rate)
                                                       benchmark::Counter::kIsRate);
 }
 
+// Renders call after call while the benchmark runs; the chip is then terminated.
+void render_calls(benchmark::State& state, uint32_t rate)
+{
+    std::vector<int16_t> left(call_samples), right(call_samples);
+    for (auto _ : state) {
+        Hw_Generate(left.data(), right.data(), call_samples);
+        benchmark::DoNotOptimize(left.data());
+    }
+    report(state, rate);
+    Hw_Terminate();
+}
+
 void run_streams(benchmark::State& state, const std::vector<uint8_t>& channels, bool stereo)
 {
     const uint32_t rate = static_cast<uint32_t>(state.range(0));
@@ -117,13 +129,7 @@ void both_player_channels(benchmark::State& state)
         Hw_SetInfo(0, ch, &info);
         control(static_cast<uint8_t>(92 + ch), 0x80);
     }
-    std::vector<int16_t> left(call_samples), right(call_samples);
-    for (auto _ : state) {
-        Hw_Generate(left.data(), right.data(), call_samples);
-        benchmark::DoNotOptimize(left.data());
-    }
-    report(state, rate);
-    Hw_Terminate();
+    render_calls(state, rate);
 }
 
 void tone_generator(benchmark::State& state)
@@ -138,13 +144,7 @@ void tone_generator(benchmark::State& state)
     control(82, 0x30);
     control(84, 0x7C);
     control(85, 0x40);
-    std::vector<int16_t> left(call_samples), right(call_samples);
-    for (auto _ : state) {
-        Hw_Generate(left.data(), right.data(), call_samples);
-        benchmark::DoNotOptimize(left.data());
-    }
-    report(state, rate);
-    Hw_Terminate();
+    render_calls(state, rate);
 }
 
 // The chip with nothing sounding, for the share of the fixed per-block work.
@@ -152,13 +152,7 @@ void idle_chip(benchmark::State& state)
 {
     const uint32_t rate = static_cast<uint32_t>(state.range(0));
     start_chip(rate);
-    std::vector<int16_t> left(call_samples), right(call_samples);
-    for (auto _ : state) {
-        Hw_Generate(left.data(), right.data(), call_samples);
-        benchmark::DoNotOptimize(left.data());
-    }
-    report(state, rate);
-    Hw_Terminate();
+    render_calls(state, rate);
 }
 
 } // namespace

@@ -5,23 +5,12 @@
 
 #include <new>
 
+#include "chipsim/sample/engine_rate.h"
 #include "chipsim/voice/level_ramp.h"
 
 namespace {
 
 fifo_stream_unit* g_unit = nullptr;
-
-// The rates that have tables of their own; any other plays as 48000 Hz.
-uint32_t unit_rate(uint32_t rate)
-{
-    switch (rate) {
-    case 22050:
-    case 24000:
-    case 32000:
-    case 44100: return rate;
-    default: return 48000;
-    }
-}
 
 void reset_decoders(fifo_stream_channel& c)
 {
@@ -43,7 +32,7 @@ fifo_stream_channel* fifo_stream_channel_at(uint32_t k)
 bool fifo_stream_construct(fifo_stream_unit* u, uint32_t rate, mix_param_table* table)
 {
     u->mix_table = table;
-    u->rate = unit_rate(rate);
+    u->rate = sample_engine_rate(rate);
     for (fifo_stream_channel& c : u->channels) {
         c = fifo_stream_channel{};
         // The fixed parts of the filter description: no release target, the

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "chipsim/sample/engine_rate.h"
 #include "chipsim/voice/mix_param_table.h"
 
 namespace {
@@ -107,7 +108,7 @@ int create_stream_player(uint32_t rate)
     stream_player* p = new (std::nothrow) stream_player;
     if (p == nullptr)
         return -1;
-    p->rate = (rate == 22050 || rate == 24000 || rate == 32000 || rate == 44100) ? rate : 48000;
+    p->rate = sample_engine_rate(rate);
     for (stream_player_channel& c : p->channels) {
         c.level_ramp_obj.reset(new (std::nothrow) level_ramp(rate));
         c.pan_ramp_obj.reset(new (std::nothrow) pan_ramp(rate));

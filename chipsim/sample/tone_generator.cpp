@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "chipsim/sample/engine_rate.h"
 #include "chipsim/tables/fm_tables.h"
 
 namespace {
@@ -25,7 +26,7 @@ int create_tone_generator(uint32_t rate)
     tone_generator* t = new (std::nothrow) tone_generator;
     if (t == nullptr)
         return -1;
-    t->rate = (rate == 22050 || rate == 24000 || rate == 32000 || rate == 44100) ? rate : 48000;
+    t->rate = sample_engine_rate(rate);
     t->level_ramp_obj.reset(new (std::nothrow) level_ramp(rate));
     t->pan_ramp_obj.reset(new (std::nothrow) pan_ramp(rate));
     if (!t->level_ramp_obj || !t->pan_ramp_obj) {

@@ -1,11 +1,11 @@
 // The fetchers on a channel of their own: how many bytes each position takes,
 // the interpolation between the two history frames, the fill byte of an empty
 // FIFO, and the ADPCM decoders' hold while no data are there.
-#include <gtest/gtest.h>
-
 #include <vector>
 
-#include "chipsim/sample/fifo_stream.h"
+#include "fifo_test_support.h"
+
+using fifotest::pcm16;
 
 namespace {
 
@@ -45,16 +45,6 @@ struct fetch_bench {
         return out;
     }
 };
-
-std::vector<uint8_t> pcm16(std::initializer_list<int32_t> samples)
-{
-    std::vector<uint8_t> b;
-    for (int32_t s : samples) {
-        b.push_back(static_cast<uint8_t>(s & 0xFF));
-        b.push_back(static_cast<uint8_t>((s >> 8) & 0xFF));
-    }
-    return b;
-}
 
 TEST(fifo_fetch, unit_step_takes_one_frame_per_output_sample)
 {

@@ -22,6 +22,17 @@ inline int32_t full(int64_t x) { return static_cast<int32_t>((x * 32767) >> 15);
 // the level ramp, the channel level and the pan gain, each 32767.
 inline int32_t main_pair(int32_t x) { return full(full(full(x))); }
 
+// 16-bit samples as the FIFO takes them: low byte first.
+inline std::vector<uint8_t> pcm16(const std::vector<int32_t>& samples)
+{
+    std::vector<uint8_t> bytes;
+    for (int32_t s : samples) {
+        bytes.push_back(static_cast<uint8_t>(s & 0xFF));
+        bytes.push_back(static_cast<uint8_t>((s >> 8) & 0xFF));
+    }
+    return bytes;
+}
+
 struct channel_setup {
     uint32_t format = fifo_format_pcm16;
     bool stereo = false;
@@ -76,16 +87,6 @@ protected:
         for (uint8_t b : bytes)
             write_fifo_stream_port(k, b);
     }
-    static std::vector<uint8_t> pcm16(const std::vector<int32_t>& samples)
-    {
-        std::vector<uint8_t> bytes;
-        for (int32_t s : samples) {
-            bytes.push_back(static_cast<uint8_t>(s & 0xFF));
-            bytes.push_back(static_cast<uint8_t>((s >> 8) & 0xFF));
-        }
-        return bytes;
-    }
-
     // Renders n samples (at most one bus) into cleared buses; answers the request bits.
     uint32_t render(uint32_t n)
     {
