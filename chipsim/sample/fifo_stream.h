@@ -142,17 +142,16 @@ void fifo_stream_set_cutoff(uint32_t k, uint32_t which, uint32_t level);
 void fifo_stream_set_filter_rate(uint32_t k, uint32_t which, uint32_t rate);
 void fifo_stream_set_lfo_restart(uint32_t k, uint32_t restart);
 void fifo_stream_set_filter_lfo(uint32_t k, uint32_t depth, uint32_t random, uint32_t rate);
-// Clears the filter fields that voice registers 101-113 set.
-void fifo_stream_clear_filter(uint32_t k);
 void fifo_stream_set_threshold(uint32_t k, uint32_t level, uint32_t enable);
 void fifo_stream_write_data(uint32_t k, uint8_t byte);
 uint32_t fifo_stream_get_count(uint32_t k);
 void fifo_stream_reset_fifo(uint32_t k);
 void fifo_stream_set_output(uint32_t k, uint32_t shift, int32_t master);
-// Own-mode gains from a 5-bit level: dry (163), send A (161), send B (162).
-void fifo_stream_set_own_dry(uint32_t k, uint32_t level);
-void fifo_stream_set_own_send_a(uint32_t k, uint32_t level);
-void fifo_stream_set_own_send_b(uint32_t k, uint32_t level);
+// Own-mode gains from a 5-bit level: send1 the dry level (register 163), send2
+// send A (161), send3 send B (162).
+void fifo_stream_set_send1(uint32_t k, uint32_t level);
+void fifo_stream_set_send2(uint32_t k, uint32_t level);
+void fifo_stream_set_send3(uint32_t k, uint32_t level);
 // Channel k's decoder state; an odd channel also sets the right state of its even
 // partner, where the right side of a stereo pair decodes.
 void fifo_stream_set_adpcm_state(uint32_t k, int32_t predictor, int32_t step);

@@ -33,3 +33,5 @@ void route_fifo_stream_sends(uint32_t reg, uint8_t value);
 void set_fifo_stream_output(uint32_t reg, uint32_t shift, int32_t master);
 // Empties the channel's FIFO (the voice register reset and a stop).
 void stop_fifo_stream_channel(uint32_t channel);
+// Clears what voice registers 101-113 set, fields and register images (a stop).
+void clear_fifo_stream_channel(uint32_t channel);

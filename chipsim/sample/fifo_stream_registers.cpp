@@ -49,8 +49,6 @@
 //          ------xx Channel k output shift
 #include "chipsim/sample/fifo_stream.h"
 
-#include <algorithm>
-
 #include "chipsim/voice/register_images.h"
 
 namespace {
@@ -98,8 +96,7 @@ void write_key_register(uint32_t k, uint8_t* regs, uint8_t v)
     if (!key_mode_bit()) {
         if ((old_value & 0x10) == 0 && stop) {
             stop_fifo_stream_channel(k);
-            fifo_stream_clear_filter(k);
-            std::fill(regs + (101 - first_reg), regs + (last_reg - first_reg) + 1, uint8_t{0});
+            clear_fifo_stream_channel(k);
             fifo_stream_set_key(k, 0, own, 1);
             key = 0;
         } else {
@@ -188,7 +185,7 @@ namespace {
 
 // Channel k's preset from registers 142-146 + 4k, or the initial state when its
 // bit in 142 is clear.
-void apply_preset(uint32_t k)
+void apply_fifo_stream_preset(uint32_t k)
 {
     int32_t predictor = 0;
     int32_t step = adpcm_step_min;
@@ -214,7 +211,7 @@ void route_fifo_stream_presets(uint32_t reg, uint8_t v)
     const uint32_t field = (reg - 143) % 4;
     control_reg_write(reg, field == 2 ? v & 0x7F : v);
     if (k < fifo_channel_count && (field == 1 || field == 3))
-        apply_preset(k);
+        apply_fifo_stream_preset(k);
 }
 
 void route_fifo_stream_sends(uint32_t reg, uint8_t v)
@@ -229,11 +226,11 @@ void route_fifo_stream_sends(uint32_t reg, uint8_t v)
     const uint32_t k = control_reg_read(160) & 3u;
     const uint32_t level = (v >> 2) & 31u;
     if (reg == 161)
-        fifo_stream_set_own_send_a(k, level);
+        fifo_stream_set_send2(k, level);
     else if (reg == 162)
-        fifo_stream_set_own_send_b(k, level);
+        fifo_stream_set_send3(k, level);
     else
-        fifo_stream_set_own_dry(k, level);
+        fifo_stream_set_send1(k, level);
 }
 
 void set_fifo_stream_output(uint32_t reg, uint32_t shift, int32_t master)

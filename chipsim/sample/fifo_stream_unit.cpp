@@ -3,10 +3,12 @@
 // raise pending bits; the block render applies them at the next block boundary.
 #include "chipsim/sample/fifo_stream.h"
 
+#include <algorithm>
 #include <new>
 
 #include "chipsim/sample/engine_rate.h"
 #include "chipsim/voice/level_ramp.h"
+#include "chipsim/voice/register_images.h"
 
 namespace {
 
@@ -193,8 +195,10 @@ void fifo_stream_set_filter_lfo(uint32_t k, uint32_t depth, uint32_t random, uin
     }
 }
 
-void fifo_stream_clear_filter(uint32_t k)
+void clear_fifo_stream_channel(uint32_t k)
 {
+    if (uint8_t* regs = fifo_stream_regs(k))
+        std::fill(regs + (101 - 94), regs + (113 - 94) + 1, uint8_t{0});
     fifo_stream_channel* c = fifo_stream_channel_at(k);
     if (c == nullptr)
         return;
@@ -270,19 +274,19 @@ void fifo_stream_set_output(uint32_t k, uint32_t shift, int32_t master)
     }
 }
 
-void fifo_stream_set_own_dry(uint32_t k, uint32_t level)
+void fifo_stream_set_send1(uint32_t k, uint32_t level)
 {
     if (fifo_stream_channel* c = fifo_stream_channel_at(k))
         c->own_dry = level_to_gain(static_cast<int32_t>(level & 31));
 }
 
-void fifo_stream_set_own_send_a(uint32_t k, uint32_t level)
+void fifo_stream_set_send2(uint32_t k, uint32_t level)
 {
     if (fifo_stream_channel* c = fifo_stream_channel_at(k))
         c->own_send_a = level_to_gain(static_cast<int32_t>(level & 31));
 }
 
-void fifo_stream_set_own_send_b(uint32_t k, uint32_t level)
+void fifo_stream_set_send3(uint32_t k, uint32_t level)
 {
     if (fifo_stream_channel* c = fifo_stream_channel_at(k))
         c->own_send_b = level_to_gain(static_cast<int32_t>(level & 31));
