@@ -12,9 +12,3 @@ void absent_voice_set_reg(uint8_t* record, uint32_t set, uint32_t reg, uint8_t v
 void absent_user_wave_reg(uint32_t reg, uint8_t value);
 void absent_synth_reg(uint32_t reg, uint8_t value);
 void absent_synth_send_reg(uint32_t reg, uint8_t value);
-void absent_fifo_stream_reg(uint32_t channel, uint32_t reg, uint8_t value);
-void absent_fifo_stream_preset_reg(uint32_t reg, uint8_t value);
-void absent_fifo_stream_send_reg(uint32_t reg, uint8_t value);
-void absent_tone_generator_reg(uint32_t reg, uint8_t value);
-void absent_stream_player_reg(uint32_t reg, uint8_t value);
-int absent_store_stream_buffers(uint32_t channel, const stream_buffer_info* info);

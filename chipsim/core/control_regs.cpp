@@ -77,12 +77,7 @@ void write_sequencer_run(uint8_t v)
     control_reg_write(11, v & 3);
     seq_start_stop(0, v & 1u, (v >> 4) & 1u, device.ms_count);
     seq_start_stop(1, (v >> 1) & 1u, (v >> 5) & 1u, device.ms_count);
-    const uint32_t t0 = timer0_flags();
-    if (t0 & 4)
-        timer_control(0, gate_tempo_mode(t0, v), device.ms_count);
-    const uint32_t t1 = control_reg_read(40);
-    if (t1 & 4)
-        timer_control(1, gate_tempo_mode(t1, v), device.ms_count);
+    gate_tempo_timers();
 }
 
 void write_end_position(uint8_t v)
@@ -147,6 +142,17 @@ void write_blink_mode(uint32_t reg, uint8_t old_value, uint8_t v)
 }
 
 } // namespace
+
+void gate_tempo_timers()
+{
+    const uint32_t seq0_run = control_reg_read(11) & 1u;
+    const uint32_t t0 = timer0_flags();
+    if (t0 & 4)
+        timer_control(0, gate_tempo_mode(t0, seq0_run), device.ms_count);
+    const uint32_t t1 = control_reg_read(40);
+    if (t1 & 4)
+        timer_control(1, gate_tempo_mode(t1, seq0_run), device.ms_count);
+}
 
 void handle_control_write(uint32_t reg, uint8_t v)
 {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "chipsim/core/control_regs.h"
 #include "chipsim/core/device_state.h"
 #include "chipsim/core/engines.h"
 #include "chipsim/core/event_fifo.h"
@@ -56,8 +57,10 @@ void run_timers_and_sequencer()
         raise_irq(14);
     if (seq & 0x100)
         raise_irq(7);
-    if (seq & 0x002)
+    if (seq & 0x002) {
         device.status |= event_fifo_push(event_seq0_end);
+        gate_tempo_timers();   // the end may have stopped channel 0
+    }
     if (seq & 0x200)
         device.status |= event_fifo_push(event_seq1_end);
 }

@@ -2,6 +2,7 @@
 // events and the sequencer stop itself; every other range goes to its owner.
 #include "chipsim/core/voice_regs.h"
 
+#include "chipsim/core/control_regs.h"
 #include "chipsim/core/device_state.h"
 #include "chipsim/core/engines.h"
 #include "chipsim/core/event_fifo.h"
@@ -40,6 +41,7 @@ void sequencer_stop(uint8_t v)
             control_reg_write(11, static_cast<uint8_t>(r11 & ~bit));
         }
     }
+    gate_tempo_timers();
     device.status |= event_fifo_push(static_cast<uint16_t>(0xF100u | (v & 3u)));
 }
 

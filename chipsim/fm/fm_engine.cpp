@@ -77,12 +77,12 @@ bool fm_engine_construct(fm_engine* e, uint32_t rate, mix_param_table* table)
             op.eg_state = fm_eg_off;
         }
         v.pitch_ratio = v.group_ratio_a = v.group_ratio_b = 0x10000;
-        // The voice parts take the rate as given, like every other engine's.
-        try {
-            v.filter = std::make_unique<voice_filter>(rate);
-            v.level_ramp_obj = std::make_unique<level_ramp>(rate);
-            v.pan_ramp_obj = std::make_unique<pan_ramp>(rate);
-        } catch (const std::bad_alloc&) {
+        // The voice parts take the rate as given, like every other engine's, and
+        // are made without throwing: a null part fails the construction.
+        v.filter = make_voice_filter(rate);
+        v.level_ramp_obj.reset(new (std::nothrow) level_ramp(rate));
+        v.pan_ramp_obj.reset(new (std::nothrow) pan_ramp(rate));
+        if (!v.filter || !v.level_ramp_obj || !v.pan_ramp_obj) {
             return false;
         }
         v.active = 0;

@@ -1,6 +1,7 @@
 #include "chipsim/voice/voice_filter.h"
 
 #include <algorithm>
+#include <new>
 
 #include "chipsim/tables/voice_tables.h"
 
@@ -151,8 +152,17 @@ void voice_filter_construct(voice_filter* self, uint32_t rate) {
     self->random_target = 0;
     self->random_value = 0;
     self->random_slew = self->rate_table[31];
-    // The handle leaves the shared seed alone.
-    self->noise = std::make_unique<noise_source>(0u, 0);
+    // The handle leaves the shared seed alone. Made like every part of an engine:
+    // a failed allocation leaves it null (make_voice_filter then gives up).
+    self->noise.reset(new (std::nothrow) noise_source(0u, 0));
+}
+
+std::unique_ptr<voice_filter> make_voice_filter(uint32_t rate) {
+    std::unique_ptr<voice_filter> f(new (std::nothrow) voice_filter(rate));
+    if (f && !f->noise) {
+        f.reset();
+    }
+    return f;
 }
 
 void voice_filter_destroy(voice_filter* self) { self->noise.reset(); }

@@ -87,6 +87,10 @@ struct voice_filter {
 
 // Picks the rate's tables and resets every field (see the field list above).
 void voice_filter_construct(voice_filter* self, uint32_t rate);
+// A filter for the rate, or null when it or its noise handle cannot be
+// allocated. Engines make their voice parts this way: allocation failure is
+// answered with null, never thrown.
+std::unique_ptr<voice_filter> make_voice_filter(uint32_t rate);
 // Deletes the noise handle and clears the pointer.
 void voice_filter_destroy(voice_filter* self);
 // Runs voice_filter_destroy and frees the object (which came from new) when bit 0

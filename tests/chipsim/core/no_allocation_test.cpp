@@ -63,7 +63,7 @@ namespace {
 
 struct allocation_case {
     uint32_t rate;
-    bool voice;   // an FM voice sounds while rendering
+    bool voice;   // an FM voice, a FIFO stream, the stream player and the tone generator sound
 };
 
 class no_allocation : public ::testing::TestWithParam<allocation_case> {
@@ -74,8 +74,30 @@ protected:
 TEST_P(no_allocation, while_rendering)
 {
     ASSERT_EQ(Hw_Initialize(GetParam().rate, 0, quiet_callback), 0);
-    if (GetParam().voice)
+    std::vector<int16_t> player_buffer(1000, 5000);
+    if (GetParam().voice) {
         key_fm_sine();
+        // A stereo ADPCM stream on channel 0 with its filter on.
+        write_voice(93, 0);
+        write_voice(94, 0x40);
+        write_voice(96, 0x7C);
+        write_voice(101, 0x4A);
+        write_control(168, 0x7C);
+        for (int i = 0; i < 2000; ++i)
+            Hw_WriteReg(6, static_cast<uint8_t>(i * 37));
+        write_voice(100, 0x40);
+        // Both stream-player channels on one host buffer.
+        const stream_buffer_info info{player_buffer.data(), player_buffer.data(), 1000};
+        for (uint8_t ch = 0; ch < 2; ++ch) {
+            Hw_SetInfo(0, ch, &info);
+            write_control(static_cast<uint8_t>(92 + ch), 0x80);
+        }
+        // The tone generator.
+        write_control(77, 0x7C);
+        write_control(79, 0x40);
+        write_control(84, 0x7C);
+        write_control(85, 0x40);
+    }
     std::vector<int16_t> l(4096), r(4096);
     std::vector<int32_t> wide[8];
     int32_t* out[8];
@@ -130,7 +152,13 @@ TEST(initialize_failure, a_failed_allocation_leaves_the_chip_uninitialised)
         EXPECT_EQ(Hw_ReadReg(5), 0x71);
         Hw_Terminate();
     }
-    EXPECT_GE(failures, 3) << "the mix table, the FM engine and the effect unit at least";
+    // Every part is made without throwing, down to each voice's filter (and its
+    // noise handle), level ramp and pan ramp, so each of them is one of the
+    // failures above: the mix table; the FM engine and its 32 voices' 4 parts;
+    // the FIFO stream unit and its 4 channels' 2 filters (2 each) and 2 ramps;
+    // the tone generator and its 2 ramps; the effect unit; the stream player and
+    // its 2 channels' 2 ramps.
+    EXPECT_GE(failures, 1 + (1 + 32 * 4) + (1 + 4 * 6) + 3 + 1 + (1 + 2 * 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(every_rate, no_allocation,

@@ -102,4 +102,52 @@ TEST(TimersHwControl, OneShotReadOutAndTempoGating)
     Hw_Terminate();
 }
 
+// Counts timer 1's expiries over the given number of 1 ms blocks at 48000 Hz.
+int timer1_expiries(int blocks)
+{
+    int16_t l[48], r[48];
+    int expiries = 0;
+    for (int block = 0; block < blocks; ++block) {
+        Hw_Generate(l, r, 48);
+        if (Hw_ReadReg(11) & 0x40) {
+            ++expiries;
+            Hw_WriteReg(11, 0x40);
+        }
+    }
+    return expiries;
+}
+
+// A timer in tempo mode follows register 11 bit 0 also when the sequencer clears
+// it: by the stop register (voice register 38) or at the end of the sequence.
+TEST(TimersHwControl, TempoTimerStopsWithTheSequencer)
+{
+    for (bool at_end : {false, true}) {
+        ASSERT_EQ(Hw_Initialize(48000, 0, [] {}), 0);
+        Hw_WriteReg(13, 0x40);
+        write_control(8, 0x00);
+        write_control(9, 0x03);
+        write_control(10, 0xE8);  // tempo 1000: 1.085 ms
+        write_control(39, 2);     // 2.17 ms
+        write_control(40, 0x05);  // run, tempo mode
+        if (at_end) {
+            write_control(12, 0);
+            write_control(13, 0);
+            write_control(14, 0);
+            write_control(15, 40);   // end after 40 ticks, about 43 ms
+            // An event far in the future keeps the FIFO from running dry.
+            write_ports(4, {0x7F, 0x7F, 0x7F, 0x80});
+        }
+        write_control(11, 0x01);
+        EXPECT_GT(timer1_expiries(20), 5) << "runs with sequencer channel 0";
+        if (!at_end)
+            write_voice(38, 0x01);
+        timer1_expiries(40);
+        EXPECT_EQ(read_control(11) & 1, 0);
+        EXPECT_EQ(timer1_expiries(50), 0) << (at_end ? "after the end of the sequence" : "after the stop register");
+        write_control(11, 0x11);   // run again from position 0
+        EXPECT_GT(timer1_expiries(20), 5) << "starts again with the sequencer";
+        Hw_Terminate();
+    }
+}
+
 }  // namespace

@@ -1,10 +1,15 @@
 // Random host traffic: port writes and reads, render calls of both kinds with
 // random counts, information and buffer calls, restarts at every rate, and a
-// callback that acts on the chip. Every read must be a byte, every output sample
-// within +-32767, and nothing may be written past a render request.
+// callback that acts on the chip; runs of FIFO stream bytes behind random stream
+// channel registers, and stream-player buffer records of every length (also 0
+// and with missing pointers) whose buffers the fuzzer owns, each exactly as long
+// as its record says, so that a read past one is caught. Every read must be a
+// byte, every output sample within +-32767, and nothing may be written past a
+// render request.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "chipsim/core/chipsim.h"
@@ -15,10 +20,6 @@ constexpr uint32_t rates[5] = {22050, 24000, 32000, 44100, 48000};
 constexpr int32_t guard = 0x7EADBEEF;
 constexpr int16_t guard16 = 0x7EAD;
 
-// Host buffers for the stream player; they stay valid for the whole run.
-int16_t player_left[2][512];
-int16_t player_right[2][512];
-
 struct input {
     const uint8_t* data;
     size_t size;
@@ -27,6 +28,65 @@ struct input {
     uint8_t byte() { return pos < size ? data[pos++] : 0; }
     uint32_t word() { return byte() | (uint32_t{byte()} << 8); }
 };
+
+// Host buffers handed to the stream player, each exactly as long as its record
+// says. They stay valid until the input ends and the chip has been terminated.
+std::vector<std::unique_ptr<int16_t[]>> player_buffers;
+constexpr size_t max_player_buffers = 256;
+
+int16_t* new_player_buffer(uint32_t length, input& in)
+{
+    if (player_buffers.size() >= max_player_buffers)
+        return nullptr;
+    player_buffers.emplace_back(new int16_t[length ? length : 1]);
+    int16_t* b = player_buffers.back().get();
+    const int16_t level = static_cast<int16_t>(in.word());
+    for (uint32_t i = 0; i < length; ++i)
+        b[i] = static_cast<int16_t>(level * ((i & 1) ? 1 : -1) + static_cast<int16_t>(i * 97));
+    return b;
+}
+
+void hand_over_buffers(input& in, uint8_t op)
+{
+    const uint32_t channel = in.byte() % 3u;   // also a channel the player lacks
+    const uint32_t length = in.word() % 4097u;
+    const uint8_t missing = in.byte();
+    int16_t* left = (missing & 1) ? nullptr : new_player_buffer(length, in);
+    int16_t* right = (missing & 2) ? nullptr : new_player_buffer(length, in);
+    const stream_buffer_info info{left, right, length};
+    Hw_SetInfo(in.byte() % 2u, channel, (op & 0x80) ? nullptr : &info);
+    // Rate code, key and pause of the channel, then its level registers.
+    const uint8_t ch = channel & 1;
+    Hw_WriteReg(1, static_cast<uint8_t>(90 + ch));
+    Hw_WriteReg(2, in.byte());
+    Hw_WriteReg(1, 94);
+    Hw_WriteReg(2, in.byte());
+    Hw_WriteReg(1, static_cast<uint8_t>(95 + in.byte() % 5u));
+    Hw_WriteReg(2, in.byte());
+    Hw_WriteReg(1, static_cast<uint8_t>(92 + ch));
+    Hw_WriteReg(2, in.byte());
+}
+
+void write_voice(uint8_t reg, uint8_t value)
+{
+    Hw_WriteReg(3, static_cast<uint8_t>(reg | 0x80));
+    Hw_WriteReg(3, static_cast<uint8_t>(value | 0x80));
+}
+
+// A random register of a random stream channel, then a run of FIFO bytes into
+// its data port (sometimes into its stereo partner's).
+void stream_traffic(input& in)
+{
+    const uint8_t k = in.byte() & 3;
+    write_voice(93, k);
+    write_voice(static_cast<uint8_t>(94 + in.byte() % 20u), in.byte());
+    if (in.byte() & 1)
+        write_voice(100, in.byte());
+    const uint32_t count = in.word() % 2500u;
+    const uint8_t port = static_cast<uint8_t>(6 + ((k + (in.byte() & 1)) & 3));
+    for (uint32_t i = 0; i < count; ++i)
+        Hw_WriteReg(port, in.more() ? in.byte() : static_cast<uint8_t>(i * 29));
+}
 
 enum class callback_action : uint8_t { nothing, acknowledge, terminate, restart };
 callback_action on_callback = callback_action::nothing;
@@ -112,9 +172,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     input in{data, size};
     on_callback = callback_action::nothing;
     Hw_Initialize(rates[in.byte() % 5], 0, host_callback);
+    // The buffer slots outlive the chip: forget the last input's buffers.
+    Hw_SetInfo(0, 0, nullptr);
+    Hw_SetInfo(0, 1, nullptr);
     while (in.more()) {
         const uint8_t op = in.byte();
-        switch (op % 12) {
+        switch (op % 14) {
         case 0:
         case 1:
         case 2: {
@@ -139,13 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             check(v >= -1);
             break;
         }
-        case 8: {
-            const uint32_t channel = in.byte() % 3u;
-            const uint32_t length = in.word() % 513u;
-            const stream_buffer_info info{player_left[channel & 1], player_right[channel & 1], length};
-            Hw_SetInfo(in.byte() % 2u, channel, (op & 0x80) ? nullptr : &info);
-            break;
-        }
+        case 8: hand_over_buffers(in, op); break;
         case 9: memory_block(in); break;
         case 10:
             on_callback = static_cast<callback_action>(in.byte() % 4);
@@ -158,8 +215,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Hw_Terminate();
             Hw_Initialize(rates[in.byte() % 5], 0, host_callback);
             break;
+        case 12: stream_traffic(in); break;
+        case 13: {   // stream channel levels, presets and request level
+            Hw_WriteReg(1, static_cast<uint8_t>(142 + in.byte() % 30u));
+            Hw_WriteReg(2, in.byte());
+            break;
+        }
         }
     }
     Hw_Terminate();
+    player_buffers.clear();
     return 0;
 }
