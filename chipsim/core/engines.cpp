@@ -9,17 +9,19 @@
 #include "chipsim/core/device_state.h"
 #include "chipsim/effects/effect_unit.h"
 #include "chipsim/fm/fm_interface.h"
+#include "chipsim/sample/synth_interface.h"
 #include "chipsim/voice/register_images.h"
 
 int engines_create(uint32_t rate, mix_param_table* table)
 {
     // In chip order: FM engine, wave engine, FIFO stream unit, synth, tone
     // generator, effect unit, stream player.
-    if (create_fm_engine(rate, table) != 0 || create_effect_unit(static_cast<int>(rate)) != 0) {
+    if (create_fm_engine(rate, table) != 0 ||
+        create_synth(rate, table) != 0 ||
+        create_effect_unit(static_cast<int>(rate)) != 0) {
         engines_free();
         return -1;
     }
-    std::fill(std::begin(device.synth_staging), std::end(device.synth_staging), uint8_t{0});
     return 0;
 }
 
@@ -27,12 +29,14 @@ int engines_create(uint32_t rate, mix_param_table* table)
 void engines_free()
 {
     free_fm_engine();
+    free_synth();
     free_effect_unit();
 }
 
 uint32_t engines_render_sources(uint32_t n, mix_bus* buses)
 {
     render_fm_engine(n, buses);
+    render_synth(n, buses);
     return 0;
 }
 
@@ -57,9 +61,9 @@ void engine_wave_voice_reg(uint32_t set, uint32_t reg, uint8_t value, int init)
 void engine_user_wave_reg(uint32_t reg, uint8_t value)
 {
     load_fm_user_wave(reg, value);
-    absent_user_wave_reg(reg, value);
+    load_synth_user_wave(reg, value);
 }
-void engine_synth_reg(uint32_t reg, uint8_t value) { absent_synth_reg(reg, value); }
+void engine_synth_reg(uint32_t reg, uint8_t value) { route_synth_regs(reg, value); }
 void engine_fifo_stream_reg(uint32_t channel, uint32_t reg, uint8_t value) { absent_fifo_stream_reg(channel, reg, value); }
 void engine_effect_reg(uint32_t reg, uint8_t value) { route_effect_unit_regs(reg, value); }
 
@@ -76,11 +80,10 @@ void engine_set_wave_level(uint32_t shift, int32_t level)
 
 void engine_set_synth_level(uint32_t shift, int32_t level)
 {
-    (void)shift;
-    (void)level;
+    set_synth_level(shift, level);
 }
 
-void engine_synth_send_reg(uint32_t reg, uint8_t value) { absent_synth_send_reg(reg, value); }
+void engine_synth_send_reg(uint32_t reg, uint8_t value) { set_synth_sends(reg, value); }
 void engine_tone_generator_reg(uint32_t reg, uint8_t value) { absent_tone_generator_reg(reg, value); }
 void engine_stream_player_reg(uint32_t reg, uint8_t value) { absent_stream_player_reg(reg, value); }
 void engine_fifo_stream_preset_reg(uint32_t reg, uint8_t value) { absent_fifo_stream_preset_reg(reg, value); }
