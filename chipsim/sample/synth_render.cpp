@@ -87,9 +87,35 @@ int32_t partial_sum(synth_voice& v)
     return sum;
 }
 
+// A silent voice stays silent until the next block's key step: its envelope is
+// 0 in state 0, whatever the partials read, so only the phases move (and a
+// pending hard stop is taken). The filter still runs, on zeros, to keep its
+// envelope and integrators going.
+template <bool filtered>
+void render_silent_samples(synth& s, int32_t* out, uint32_t c)
+{
+    synth_voice& v = s.voice;
+    v.stop_request = 0;
+    v.env = 0;
+    for (synth_partial& p : v.partials) {
+        p.phase += p.step * c;
+    }
+    for (uint32_t j = 0; j < c; ++j) {
+        int32_t x = 0;
+        if constexpr (filtered) {
+            x = mul_shift(voice_filter_process(v.filter.get(), 0), v.volume_gain, 15);
+        }
+        out[j] = x;
+    }
+}
+
 template <bool filtered>
 void render_voice_samples(synth& s, int32_t* out, uint32_t c)
 {
+    if (s.voice.env_state == synth_env_off) {
+        render_silent_samples<filtered>(s, out, c);
+        return;
+    }
     synth_voice& v = s.voice;
     for (uint32_t j = 0; j < c; ++j) {
         synth_voice_tick(s);

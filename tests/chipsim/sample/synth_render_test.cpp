@@ -164,6 +164,12 @@ TEST_F(synth_render_buses, silent_partials_keep_their_phases_running)
         // The tone started at the first sample from phase 0: 960 steps since.
         EXPECT_EQ(sp.phase, sp.step * 960u) << k;
     }
+    // After the key-off the voice falls silent; the phases still run.
+    key(false);
+    render(960);
+    ASSERT_EQ(voice().env_state, synth_env_off);
+    for (const synth_partial& sp : voice().partials)
+        EXPECT_EQ(sp.phase, sp.step * 1920u);
 }
 
 TEST_F(synth_render_buses, a_pitch_ratio_change_sets_the_grain_length_at_the_next_block_without_a_restart)

@@ -105,6 +105,19 @@ void memory_block(input& in)
         Hw_WriteReg(3, in.byte());
 }
 
+// One burst run over the synth's voice registers 41 to 92: user waveform
+// addresses (also past RAM), partial sets and their commit, key, filter, pan.
+void synth_run(input& in)
+{
+    const uint32_t first = 41 + in.byte() % 52u;
+    const uint32_t count = 1 + in.byte() % (93u - first);
+    Hw_WriteReg(3, static_cast<uint8_t>(0x80 | first));
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t v = in.byte() & 0x7F;
+        Hw_WriteReg(3, static_cast<uint8_t>(i + 1 == count ? v | 0x80 : v));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -114,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Hw_Initialize(rates[in.byte() % 5], 0, host_callback);
     while (in.more()) {
         const uint8_t op = in.byte();
-        switch (op % 12) {
+        switch (op % 13) {
         case 0:
         case 1:
         case 2: {
@@ -158,6 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Hw_Terminate();
             Hw_Initialize(rates[in.byte() % 5], 0, host_callback);
             break;
+        case 12: synth_run(in); break;
         }
     }
     Hw_Terminate();
