@@ -212,4 +212,25 @@ TEST_F(synth_render_buses, eight_full_partials_add_up_without_wrapping)
     }
 }
 
+// Leaving steady mode is taken once per render call, before any block: even a
+// call of no samples starts the fade, and the buses stay untouched.
+TEST_F(synth_render_buses, leaving_steady_mode_fades_even_on_an_empty_call)
+{
+    const std::vector<partial> p = {{.wave = 0, .level = 0, .block = 5, .fnum = 300}};
+    write_partials(p, {.block = 4, .fnum = 583, .steady = true});
+    key(true);
+    render(480);
+    ASSERT_EQ(voice().env_state, synth_env_grain);
+    write_partials(p, {.block = 4, .fnum = 583});
+    int32_t storage[mix_bus_count] = {};
+    mix_bus buses[mix_bus_count];
+    for (int b = 0; b < mix_bus_count; ++b)
+        buses[b] = &storage[b];
+    render_synth(0, buses);
+    EXPECT_EQ(voice().env_state, synth_env_release);
+    EXPECT_EQ(voice().count, 0);
+    for (int32_t s : storage)
+        EXPECT_EQ(s, 0);
+}
+
 } // namespace
