@@ -189,6 +189,20 @@ TEST_F(synth_render_buses, a_pitch_ratio_change_sets_the_grain_length_at_the_nex
     EXPECT_EQ(voice().count, count + 1);
 }
 
+// The voice frequency times a pitch ratio can pass 32 bits: 4101 Hz x 16 is
+// 65615 Hz, above the rate, so every grain is as short as it gets (a product
+// kept to 32 bits would wrap to 75 Hz and grains of 640 samples).
+TEST_F(synth_render_buses, a_high_voice_pitch_times_a_large_ratio_does_not_wrap)
+{
+    write_mix_voice_reg(0, 16, 0x7F); // ratio 16383 / 1024
+    write_mix_voice_reg(0, 17, 0x7F);
+    write_partials({dc_partial}, {.block = 7, .fnum = 700});
+    key(true);
+    const std::vector<int32_t> x = render(480)[bus_main_left];
+    EXPECT_EQ(voice().grain_length, 0u);
+    EXPECT_GT(peak(x), 32000) << "each grain still starts at full amplitude";
+}
+
 // Eight full partials in phase sum to eight times one: with the volume, level
 // ramp, engine level and pan gains every product exceeds 32 bits.
 TEST_F(synth_render_buses, eight_full_partials_add_up_without_wrapping)
