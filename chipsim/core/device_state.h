@@ -60,10 +60,6 @@ struct device_state {
     uint32_t blink_b_acc = 0;
     uint32_t blink_b_length = 10666;
     uint32_t blink_b_state = 1;
-
-    // Values of the synth partial registers 50 to 83 gathered until register 83
-    // commits them (kept here while the synth engine has not joined).
-    uint8_t synth_staging[34] = {};
 };
 
 extern device_state device;

@@ -12,6 +12,7 @@
 #include "chipsim/sample/fifo_stream_interface.h"
 #include "chipsim/sample/stream_player.h"
 #include "chipsim/sample/tone_generator.h"
+#include "chipsim/sample/synth_interface.h"
 #include "chipsim/voice/register_images.h"
 
 int engines_create(uint32_t rate, mix_param_table* table)
@@ -20,13 +21,13 @@ int engines_create(uint32_t rate, mix_param_table* table)
     // generator, effect unit, stream player.
     if (create_fm_engine(rate, table) != 0 ||
         create_fifo_stream_unit(rate, table) != 0 ||
+        create_synth(rate, table) != 0 ||
         create_tone_generator(rate) != 0 ||
         create_effect_unit(static_cast<int>(rate)) != 0 ||
         create_stream_player(rate) != 0) {
         engines_free();
         return -1;
     }
-    std::fill(std::begin(device.synth_staging), std::end(device.synth_staging), uint8_t{0});
     return 0;
 }
 
@@ -35,6 +36,7 @@ void engines_free()
 {
     free_fm_engine();
     free_fifo_stream_unit();
+    free_synth();
     free_tone_generator();
     free_effect_unit();
     free_stream_player();
@@ -44,6 +46,7 @@ uint32_t engines_render_sources(uint32_t n, mix_bus* buses)
 {
     render_fm_engine(n, buses);
     const uint32_t requests = render_fifo_stream_unit(n, buses);
+    render_synth(n, buses);
     render_stream_player(n, buses);
     render_tone_generator(n, buses);
     return requests;
@@ -70,9 +73,9 @@ void engine_wave_voice_reg(uint32_t set, uint32_t reg, uint8_t value, int init)
 void engine_user_wave_reg(uint32_t reg, uint8_t value)
 {
     load_fm_user_wave(reg, value);
-    absent_user_wave_reg(reg, value);
+    load_synth_user_wave(reg, value);
 }
-void engine_synth_reg(uint32_t reg, uint8_t value) { absent_synth_reg(reg, value); }
+void engine_synth_reg(uint32_t reg, uint8_t value) { route_synth_regs(reg, value); }
 void engine_fifo_stream_reg(uint32_t channel, uint32_t reg, uint8_t value) { route_fifo_stream_regs(channel, reg, value); }
 void engine_effect_reg(uint32_t reg, uint8_t value) { route_effect_unit_regs(reg, value); }
 
@@ -89,11 +92,10 @@ void engine_set_wave_level(uint32_t shift, int32_t level)
 
 void engine_set_synth_level(uint32_t shift, int32_t level)
 {
-    (void)shift;
-    (void)level;
+    set_synth_level(shift, level);
 }
 
-void engine_synth_send_reg(uint32_t reg, uint8_t value) { absent_synth_send_reg(reg, value); }
+void engine_synth_send_reg(uint32_t reg, uint8_t value) { set_synth_sends(reg, value); }
 void engine_tone_generator_reg(uint32_t reg, uint8_t value) { route_tone_generator_regs(reg, value); }
 void engine_stream_player_reg(uint32_t reg, uint8_t value) { route_stream_player_regs(reg, value); }
 void engine_fifo_stream_preset_reg(uint32_t reg, uint8_t value) { route_fifo_stream_presets(reg, value); }

@@ -5,6 +5,10 @@
 
 #include <new>
 
+#include "chipsim/voice/user_waves.h"
+
+static_assert(user_wave_samples == fm_wave_length);
+
 namespace {
 
 fm_engine* g_engine = nullptr;
@@ -130,20 +134,14 @@ void free_fm_engine()
 
 void fm_engine_load_user_wave(uint32_t waveform, const uint8_t* data)
 {
-    if (g_engine == nullptr || data == nullptr) {
+    const int slot = user_wave_slot(waveform);
+    if (g_engine == nullptr || data == nullptr || slot < 0) {
         return;
-    }
-    int slot;
-    switch (waveform) {
-    case 15: slot = 0; break;
-    case 23: slot = 1; break;
-    case 31: slot = 2; break;
-    default: return;
     }
     int16_t* dst = g_engine->user_waves[slot];
     int16_t* twice = g_engine->user_waves_doubled[slot];
+    user_wave_decode(data, dst);
     for (int i = 0; i < fm_wave_length; ++i) {
-        dst[i] = static_cast<int16_t>((data[2 * i] << 8) | data[2 * i + 1]);
         twice[i] = twice[i + fm_wave_length] = dst[i];
     }
 }

@@ -4,17 +4,12 @@
 // engine's setter; registers 1, 2, 4 and 7 only latch, 3, 5 and 8 commit.
 #include "chipsim/fm/fm_engine.h"
 #include "chipsim/voice/register_images.h"
-#include "chipsim/voice/sound_memory.h"
+#include "chipsim/voice/user_waves.h"
 
 namespace {
 
 // Image masks of voice registers 1-10.
 constexpr uint8_t fm_reg_mask[11] = {0, 0x03, 0x7F, 0x7F, 0x3F, 0x7F, 0x7D, 0x3F, 0x7F, 0x7F, 0x7F};
-
-// User waveforms lie wholly in RAM: 2048 bytes from 0x10000 to 0x137FF.
-constexpr uint32_t user_wave_first = 0x10000;
-constexpr uint32_t user_wave_last = 0x137FF;
-constexpr uint32_t user_wave_bytes = 2048;
 
 } // namespace
 
@@ -70,18 +65,8 @@ void load_fm_user_wave(uint32_t reg, uint32_t value)
         return;
     }
     voice_reg_write(reg, static_cast<uint8_t>(value & 0x7F));
-    const uint32_t group = (reg - 41) / 3;
-    if (reg != 43 + 3 * group) {
-        return;
-    }
-    const uint32_t first = 41 + 3 * group;
-    const uint32_t address = (static_cast<uint32_t>(voice_reg_read(first)) << 15) |
-                             (static_cast<uint32_t>(voice_reg_read(first + 1)) << 8) |
-                             (static_cast<uint32_t>(voice_reg_read(first + 2)) << 1);
-    if (address < user_wave_first || address > user_wave_last) {
-        return;
-    }
-    fm_engine_load_user_wave(15 + 8 * group, sound_memory_span(address, user_wave_bytes));
+    const user_wave_source source = user_wave_source_for_reg(reg);
+    fm_engine_load_user_wave(source.waveform, source.data);
 }
 
 void set_fm_level(uint32_t shift, uint32_t level)

@@ -34,9 +34,9 @@ SEND_LEVELS = [
 ]
 
 
-def write(name, values, per_line):
+def write(name, values, per_line, header=HEADER):
     with open(name, "w", newline="\n") as f:
-        f.write(HEADER)
+        f.write(header)
         for i in range(0, len(values), per_line):
             f.write(" ".join("%d," % v for v in values[i:i + per_line]) + "\n")
 

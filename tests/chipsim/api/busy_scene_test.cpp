@@ -1,6 +1,8 @@
 // The busy FM scene's output, pinned. Every build of the library runs this same
 // test: the Linux shared library here, and chipsim.dll for 32- and 64-bit
-// Windows under wine, so that all of them render the same samples.
+// Windows under wine, so that all of them render the same samples. The hash is
+// of the whole chip's output: engines that share the noise source with the FM
+// voices' filters (the synth draws from it every block) take part in it too.
 #include <gtest/gtest.h>
 
 #include "busy_fm_scene.h"
@@ -11,9 +13,9 @@ TEST(BusyScene, EveryBuildRendersTheRecordedSamples)
         uint32_t rate;
         uint64_t hash;
     } const cases[] = {
-        {48000, 0xAD47829D93E807DBull},
-        {44100, 0x015B21A1FD9F8893ull},
-        {22050, 0xDC0295F275717763ull},
+        {48000, 0xD199EF255610ECC2ull},
+        {44100, 0xC3479547CD9319A2ull},
+        {22050, 0x6DA98215BF6562AFull},
     };
     for (const auto& c : cases) {
         const busy_scene::scene_result r = busy_scene::busy_fm_scene(c.rate);

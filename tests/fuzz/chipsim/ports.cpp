@@ -165,6 +165,19 @@ void memory_block(input& in)
         Hw_WriteReg(3, in.byte());
 }
 
+// One burst run over the synth's voice registers 41 to 92: user waveform
+// addresses (also past RAM), partial sets and their commit, key, filter, pan.
+void synth_run(input& in)
+{
+    const uint32_t first = 41 + in.byte() % 52u;
+    const uint32_t count = 1 + in.byte() % (93u - first);
+    Hw_WriteReg(3, static_cast<uint8_t>(0x80 | first));
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t v = in.byte() & 0x7F;
+        Hw_WriteReg(3, static_cast<uint8_t>(i + 1 == count ? v | 0x80 : v));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -177,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Hw_SetInfo(0, 1, nullptr);
     while (in.more()) {
         const uint8_t op = in.byte();
-        switch (op % 14) {
+        switch (op % 15) {
         case 0:
         case 1:
         case 2: {
@@ -221,6 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Hw_WriteReg(2, in.byte());
             break;
         }
+        case 14: synth_run(in); break;
         }
     }
     Hw_Terminate();
