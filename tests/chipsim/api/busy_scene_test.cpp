@@ -3,6 +3,9 @@
 // Windows under wine, so that all of them render the same samples. The hash is
 // of the whole chip's output: engines that share the noise source with the FM
 // voices' filters (the synth draws from it every block) take part in it too.
+// The noise source's seed lives as long as the process and is never reset, so
+// the recorded values are those of a process that runs this test alone (CTest
+// runs each test in a process of its own).
 #include <gtest/gtest.h>
 
 #include "busy_fm_scene.h"
