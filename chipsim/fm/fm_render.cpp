@@ -2,7 +2,7 @@
 // chunk and active voice the sounding test, the volume and pan ramps, the mix
 // levels and routing, the chunk update, the kernel, and the mixing into the buses.
 // Active voices go two at a time through the kernels (fm_render_pair), each with
-// its own set of chunk buffers.
+// its own set of chunk buffers; filtered voices meet in one filter batch.
 #include "chipsim/fm/fm_engine.h"
 #include "chipsim/voice/mix_param_table.h"
 
@@ -129,30 +129,56 @@ void mix_voice(const fm_engine& e, const fm_voice& v, const fm_chunk_buffers& bu
     }
 }
 
+// After its kernel: an unfiltered voice goes into the buses, a filtered one
+// joins the chunk's filter batch (its filter envelope runs now, in voice order).
+void finish_voice(fm_engine& e, fm_voice& v, fm_chunk_buffers& buf, uint32_t c, mix_bus* buses,
+                  uint32_t pos)
+{
+    if (v.filter_enabled) {
+        voice_filter_batch_add(&e.filters, v.filter.get(), buf.dry, c);
+    } else {
+        mix_voice(e, v, buf, c, buses, pos);
+    }
+}
+
 // One chunk of every voice, in voice order. Voices are taken two at a time, so
-// that two of one kernel share a sample loop; nothing a voice does touches
-// another, and the bus additions wrap, so the pairing changes no sample.
+// that two of one kernel share a sample loop; the filters of the filtered voices
+// run together after the last kernel. Nothing a voice does touches another, and
+// the bus additions wrap, so neither the pairing nor the batch changes a sample.
 void render_chunk(fm_engine& e, uint32_t c, mix_bus* buses, uint32_t pos)
 {
-    fm_voice* waiting = nullptr;
+    uint32_t waiting = fm_voice_count;
+    uint32_t filtered[fm_voice_count];
+    uint32_t filtered_count = 0;
     for (uint32_t i = 0; i < fm_voice_count; ++i) {
-        fm_chunk_buffers& buf = e.chunk[waiting == nullptr ? 0 : 1];
-        if (!prepare_voice(e, i, c, buf)) {
+        if (!prepare_voice(e, i, c, e.chunk[i])) {
             continue;
         }
         fm_voice& v = e.voices[i];
-        if (waiting == nullptr) {
-            waiting = &v;
+        if (v.filter_enabled) {
+            filtered[filtered_count++] = i;
+        }
+        if (waiting == fm_voice_count) {
+            waiting = i;
             continue;
         }
-        fm_render_pair(waiting, e.chunk[0], &v, e.chunk[1], c);
-        mix_voice(e, *waiting, e.chunk[0], c, buses, pos);
-        mix_voice(e, v, e.chunk[1], c, buses, pos);
-        waiting = nullptr;
+        fm_voice& w = e.voices[waiting];
+        fm_render_pair(&w, e.chunk[waiting], &v, e.chunk[i], c);
+        finish_voice(e, w, e.chunk[waiting], c, buses, pos);
+        finish_voice(e, v, e.chunk[i], c, buses, pos);
+        waiting = fm_voice_count;
     }
-    if (waiting != nullptr) {
-        waiting->kernel(waiting, e.chunk[0].dry, e.chunk[0].send_a, e.chunk[0].send_b, c);
-        mix_voice(e, *waiting, e.chunk[0], c, buses, pos);
+    if (waiting != fm_voice_count) {
+        fm_voice& w = e.voices[waiting];
+        fm_chunk_buffers& buf = e.chunk[waiting];
+        w.kernel(&w, buf.dry, buf.send_a, buf.send_b, c);
+        finish_voice(e, w, buf, c, buses, pos);
+    }
+    voice_filter_batch_run(&e.filters);
+    for (uint32_t k = 0; k < filtered_count; ++k) {
+        const uint32_t i = filtered[k];
+        fm_filtered_outputs(e.voices[i], e.chunk[i], c);
+        mix_voice(e, e.voices[i], e.chunk[i], c, buses, pos);
     }
 }
 

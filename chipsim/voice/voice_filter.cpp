@@ -3,18 +3,12 @@
 #include <algorithm>
 
 #include "chipsim/tables/voice_tables.h"
+#include "chipsim/voice/voice_filter_chain.h"
 
 namespace {
 constexpr int32_t level_min = 8;
 constexpr int32_t level_max = 8184; // 0x1FF8
 constexpr int32_t level_shift = 17; // env_level, targets and offsets are levels << 17
-constexpr int32_t sample_min = -8388608;
-constexpr int32_t sample_max = 8388607;
-
-int32_t sat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, sample_min, sample_max)); }
-
-// (a x b) >> 13 on the full product.
-int64_t mul_q13(int32_t a, int32_t b) { return (static_cast<int64_t>(a) * b) >> 13; }
 
 void update_targets(voice_filter* f) {
     const int32_t follow = f->key_follow_on ? f->key_follow : 0;
@@ -241,7 +235,11 @@ void voice_filter_key(voice_filter* self, int32_t kind) {
 
 int32_t voice_filter_state(const voice_filter* self) { return self->env_state; }
 
-int32_t voice_filter_process(voice_filter* self, int32_t x) {
+namespace {
+
+// The envelope step, the modulation and the coefficient lookup of one sample:
+// everything of a sample that does not depend on the signal.
+inline int32_t next_coefficient(voice_filter* self) {
     const uint32_t old_phase = self->lfo_phase;
     step_envelope(self);
 
@@ -261,11 +259,18 @@ int32_t voice_filter_process(voice_filter* self, int32_t x) {
     }
 
     const int32_t index = std::clamp((self->env_level + offset) >> level_shift, level_min, level_max);
-    const int32_t c = (self->coef_mantissa[index] * 16) >> self->coef_shift[index];
+    return (self->coef_mantissa[index] * 16) >> self->coef_shift[index];
+}
 
-    const int32_t u = sat(int64_t{x} + mul_q13(self->band, self->res_coef));
-    const int32_t h = sat(int64_t{u} + self->low);
-    self->band = sat(self->band - mul_q13(h, c));
-    self->low = sat(self->low + mul_q13(self->band, c));
-    return self->low;
+} // namespace
+
+void voice_filter_coefficients(voice_filter* self, uint32_t n, int32_t* coef) {
+    for (uint32_t i = 0; i < n; ++i) {
+        coef[i] = next_coefficient(self);
+    }
+}
+
+int32_t voice_filter_process(voice_filter* self, int32_t x) {
+    const int32_t c = next_coefficient(self);
+    return voice_filter_chain_step(self->band, self->low, self->res_coef, c, x);
 }

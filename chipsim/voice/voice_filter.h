@@ -110,3 +110,8 @@ int32_t voice_filter_state(const voice_filter* self);
 // Filters one sample (24-bit scale) and advances the envelope and the modulation.
 // Returns a value in [-8388608, 8388607].
 int32_t voice_filter_process(voice_filter* self, int32_t x);
+// The envelope and modulation of the next n samples without a signal: writes the
+// cutoff coefficient (Q13) of each, as voice_filter_process would use it. The
+// chain of those samples then runs through voice_filter_chain_step (or a
+// voice_filter_batch, which calls this).
+void voice_filter_coefficients(voice_filter* self, uint32_t n, int32_t* coef);
