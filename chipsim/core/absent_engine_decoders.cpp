@@ -47,14 +47,6 @@ stream_buffer_info stream_buffer_slots[2] = {};
 
 } // namespace
 
-void absent_voice_set_reg(uint8_t* record, uint32_t set, uint32_t reg, uint8_t v)
-{
-    static constexpr uint8_t masks[10] = {0x03, 0x7F, 0x7F, 0x3F, 0x7F, 0x7D, 0x3F, 0x7F, 0x7F, 0x7F};
-    if (!record || set >= 64 || reg < 1 || reg > 10)
-        return;
-    record[reg - 1] = v & masks[reg - 1];
-}
-
 void absent_user_wave_reg(uint32_t reg, uint8_t v)
 {
     voice_reg_write(reg, v & 0x7F);

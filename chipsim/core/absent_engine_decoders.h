@@ -8,7 +8,6 @@
 
 #include "chipsim/core/chipsim.h"
 
-void absent_voice_set_reg(uint8_t* record, uint32_t set, uint32_t reg, uint8_t value);   // FM and wave sets
 void absent_user_wave_reg(uint32_t reg, uint8_t value);
 void absent_synth_reg(uint32_t reg, uint8_t value);
 void absent_synth_send_reg(uint32_t reg, uint8_t value);

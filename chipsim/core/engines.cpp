@@ -9,13 +9,14 @@
 #include "chipsim/core/device_state.h"
 #include "chipsim/effects/effect_unit.h"
 #include "chipsim/fm/fm_interface.h"
-#include "chipsim/voice/register_images.h"
+#include "chipsim/sample/wave_interface.h"
 
 int engines_create(uint32_t rate, mix_param_table* table)
 {
     // In chip order: FM engine, wave engine, FIFO stream unit, synth, tone
     // generator, effect unit, stream player.
-    if (create_fm_engine(rate, table) != 0 || create_effect_unit(static_cast<int>(rate)) != 0) {
+    if (create_fm_engine(rate, table) != 0 || create_wave_engine(rate, table) != 0 ||
+        create_effect_unit(static_cast<int>(rate)) != 0) {
         engines_free();
         return -1;
     }
@@ -27,12 +28,14 @@ int engines_create(uint32_t rate, mix_param_table* table)
 void engines_free()
 {
     free_fm_engine();
+    free_wave_engine();
     free_effect_unit();
 }
 
 uint32_t engines_render_sources(uint32_t n, mix_bus* buses)
 {
     render_fm_engine(n, buses);
+    render_wave_engine(n, buses);
     return 0;
 }
 
@@ -49,8 +52,7 @@ void engine_fm_voice_reg(uint32_t set, uint32_t reg, uint8_t value, int init)
 
 void engine_wave_voice_reg(uint32_t set, uint32_t reg, uint8_t value, int init)
 {
-    (void)init;
-    absent_voice_set_reg(wave_voice_regs(set), set, reg, value);
+    write_wave_voice_reg(set, reg, value, init);
 }
 
 // The FM engine and the synth both load the user waveform of the same write.
@@ -70,8 +72,7 @@ void engine_set_fm_level(uint32_t shift, int32_t level)
 
 void engine_set_wave_level(uint32_t shift, int32_t level)
 {
-    (void)shift;
-    (void)level;
+    set_wave_level(shift, static_cast<uint32_t>(level));
 }
 
 void engine_set_synth_level(uint32_t shift, int32_t level)

@@ -22,8 +22,8 @@ struct voice_filter_batch {
     voice_filter* filters[voice_filter_batch_lanes] = {};
     int32_t* signals[voice_filter_batch_lanes] = {};
     // Sample-major, so that a sample of every lane lies in one row.
-    alignas(64) int32_t coef[voice_filter_batch_samples][voice_filter_batch_lanes] = {};
-    alignas(64) int32_t input[voice_filter_batch_samples][voice_filter_batch_lanes] = {};
+    int32_t coef[voice_filter_batch_samples][voice_filter_batch_lanes] = {};
+    int32_t input[voice_filter_batch_samples][voice_filter_batch_lanes] = {};
 };
 
 // Takes n samples (1 to 32) of a filter's input from signal, where the run will
