@@ -19,31 +19,10 @@ constexpr uint32_t group = 8;
 #define CHIPSIM_FILTER_CLONES
 #endif
 
-void voice_filter_batch_add(voice_filter_batch* b, voice_filter* f, int32_t* signal, uint32_t n)
-{
-    if (b == nullptr || f == nullptr || signal == nullptr || n == 0 || n > voice_filter_batch_samples) {
-        return;
-    }
-    if (b->count != 0 && (b->length != n || b->count == voice_filter_batch_lanes)) {
-        voice_filter_batch_run(b);
-    }
-    const uint32_t lane = b->count++;
-    b->length = n;
-    b->filters[lane] = f;
-    b->signals[lane] = signal;
-    int32_t coef[voice_filter_batch_samples];
-    voice_filter_coefficients(f, n, coef);
-    for (uint32_t i = 0; i < n; ++i) {
-        b->coef[i][lane] = coef[i];
-        b->input[i][lane] = signal[i];
-    }
-}
+namespace {
 
-CHIPSIM_FILTER_CLONES void voice_filter_batch_run(voice_filter_batch* b)
+CHIPSIM_FILTER_CLONES void run_chains(voice_filter_batch* b)
 {
-    if (b == nullptr || b->count == 0) {
-        return;
-    }
     const uint32_t n = b->length;
     const uint32_t lanes = (b->count + group - 1) / group * group;
     alignas(64) int32_t band[voice_filter_batch_lanes];
@@ -82,4 +61,33 @@ CHIPSIM_FILTER_CLONES void voice_filter_batch_run(voice_filter_batch* b)
     }
     b->count = 0;
     b->length = 0;
+}
+
+} // namespace
+
+void voice_filter_batch_run(voice_filter_batch* b)
+{
+    if (b != nullptr && b->count != 0) {
+        run_chains(b);
+    }
+}
+
+void voice_filter_batch_add(voice_filter_batch* b, voice_filter* f, int32_t* signal, uint32_t n)
+{
+    if (b == nullptr || f == nullptr || signal == nullptr || n == 0 || n > voice_filter_batch_samples) {
+        return;
+    }
+    if (b->count != 0 && (b->length != n || b->count == voice_filter_batch_lanes)) {
+        voice_filter_batch_run(b);
+    }
+    const uint32_t lane = b->count++;
+    b->length = n;
+    b->filters[lane] = f;
+    b->signals[lane] = signal;
+    int32_t coef[voice_filter_batch_samples];
+    voice_filter_coefficients(f, n, coef);
+    for (uint32_t i = 0; i < n; ++i) {
+        b->coef[i][lane] = coef[i];
+        b->input[i][lane] = signal[i];
+    }
 }
