@@ -357,3 +357,92 @@ TEST_F(wave_pitch_mod, tremolo_swings_the_level_by_its_row)
 }
 
 } // namespace
+
+namespace {
+
+// A 16-bit sine of 6 kHz through the voice filter with its cutoff held low
+// (level 4096, a few hundred Hz) comes out far quieter than without the filter;
+// with the cutoff at the top it passes.
+TEST_F(wave_voice_out, voice_filter_shapes_the_tone)
+{
+    auto level_with = [&](int filter, int cutoff) {
+        Hw_Terminate();
+        EXPECT_EQ(Hw_Initialize(48000, 0, quiet_callback), 0);
+        tone_spec t;
+        t.filter = filter;
+        t.end = 256;
+        t.filter_block[0] = 0x1F; // weakest resonance
+        for (int i = 0; i < 5; ++i) {
+            t.filter_block[2 + 2 * i] = static_cast<uint8_t>(cutoff >> 8);
+            t.filter_block[3 + 2 * i] = static_cast<uint8_t>(cutoff & 0xFF);
+        }
+        load(t, pcm16_bytes(sine_samples(256, 8, 20000)));
+        key_tone(0, 5, 0);
+        const auto out = generate(9600);
+        return rms(out, 4800, out.size());
+    };
+    const double dry = level_with(0, 0);
+    ASSERT_GT(dry, 1000);
+    EXPECT_LT(db(level_with(1, 4096) / dry), -30.0);
+    EXPECT_GT(level_with(1, 8184), dry / 4);
+}
+
+// A noise voice through its filter (filtered sample by sample) still sounds, and
+// a low cutoff takes most of it away.
+TEST_F(wave_voice_out, filtered_noise_voice_sounds_through_its_filter)
+{
+    tone_spec t;
+    t.noise = 1;
+    t.filter = 1;
+    t.filter_block[0] = 0x1F;
+    for (int i = 0; i < 5; ++i) {
+        t.filter_block[2 + 2 * i] = 0x14; // level 5120
+    }
+    load(t, {});
+    key_tone(0, 5, 0);
+    const auto filtered = generate(24000);
+    Hw_Terminate();
+    ASSERT_EQ(Hw_Initialize(48000, 0, quiet_callback), 0);
+    t.filter = 0;
+    load(t, {});
+    key_tone(0, 5, 0);
+    const auto plain = generate(24000);
+    const double f = rms(filtered, 2400, filtered.size());
+    EXPECT_GT(f, 10);
+    EXPECT_LT(db(f / rms(plain, 2400, plain.size())), -10.0);
+}
+
+// The mute bit acts at once; the voice runs on and sounds again when unmuted.
+TEST_F(wave_voice_out, mute_silences_at_once_and_the_voice_runs_on)
+{
+    tone_spec t;
+    t.end = 256;
+    load(t, pcm16_bytes(sine_samples(256, 64, 20000)));
+    key_tone(0, 5, 0);
+    EXPECT_GT(peak(generate(4800), 2400, 4800), 1000);
+    write_voice(10, 0x60);
+    EXPECT_EQ(peak(generate(4800), 0, 4800), 0);
+    write_voice(10, 0x40);
+    EXPECT_GT(peak(generate(4800), 0, 4800), 1000);
+}
+
+// Register 10 with key and envelope reset together on a sounding voice: the
+// envelope restarts from 0 in the same block (the first sample after the block
+// boundary is silent, the attack follows).
+TEST_F(wave_voice_out, key_with_envelope_reset_restarts_the_attack)
+{
+    tone_spec t;
+    t.end = 16;
+    t.ar = 20;
+    load(t, pcm16_bytes(std::vector<int16_t>(16, 20000)));
+    key_tone(0, 5, 0);
+    const int full = generate(48000).back();
+    ASSERT_GT(full, 5000);
+    write_voice(10, 0x00);
+    write_voice(10, 0x50);
+    const auto out = generate(4800);
+    EXPECT_LT(out[0], full / 10);
+    EXPECT_GT(out.back(), full / 2);
+}
+
+} // namespace
