@@ -31,17 +31,11 @@
 //   8-9   xxxxxxxx xxxxxxxx start address (byte 8 << 9 | byte 9 << 1)
 //   10-11 -xxxxxxx xxxxxxxx loop point (sample index)
 //   12-13 -xxxxxxx xxxxxxxx end point (samples 0 to end - 1 play)
+//   14-29 the voice filter block (drawn in voice_filter.cpp):
 //   14    ---xxxxx filter resonance
-//   15    xxx----- filter LFO depth
-//   15    ---x---- filter LFO random
-//   15    ----x--- filter LFO restart
-//   15    -----xxx filter LFO rate
-//   16-25 ---xxxxx xxxxxxxx filter cutoff levels 1-5, one pair each
-//   26    x------- filter no release
-//   27    x------- filter hold enabled
-//   28    x------- filter key follow 1
-//   29    x------- filter key follow 2
-//   26-29 ---xxxxx filter envelope rates: attack, decay, sustain, release
+//   15    xxx--xxx filter LFO depth, random, restart, rate
+//   16-25 ---xxxxx xxxxxxxx filter cutoff levels 1-5
+//   26-29 x--xxxxx filter no release, hold, key follow 1, 2; envelope rates
 //   30    x------- pitch envelope ignores key-off
 //   31    x------- pitch envelope holds its release while the mix voice holds
 //   30-33 ---xxxxx pitch envelope rates 1-4
@@ -119,22 +113,7 @@ int decode_wave_tone(uint32_t register_set, uint32_t address, wave_tone_params* 
         return 0;
     }
 
-    voice_filter_params& f = t.filter_params;
-    f.resonance = h[14] & 0x1F;
-    f.lfo_depth = h[15] >> 5;
-    f.lfo_random = (h[15] >> 4) & 1;
-    f.lfo_restart = (h[15] >> 3) & 1;
-    f.lfo_rate = h[15] & 7;
-    for (int i = 0; i < 5; ++i) {
-        f.cutoff_level[i] = static_cast<int32_t>(be16(h + 16 + 2 * i) & 0x1FFF);
-    }
-    f.no_release = h[26] >> 7;
-    f.hold_enabled = h[27] >> 7;
-    f.key_follow_1 = h[28] >> 7;
-    f.key_follow_2 = h[29] >> 7;
-    for (int i = 0; i < 4; ++i) {
-        f.env_rate[i] = h[26 + i] & 0x1F;
-    }
+    decode_voice_filter_block(&t.filter_params, h + 14);
     t.peg_ignore_key_off = h[30] >> 7;
     t.peg_hold = h[31] >> 7;
     for (int i = 0; i < 4; ++i) {

@@ -274,3 +274,37 @@ int32_t voice_filter_process(voice_filter* self, int32_t x) {
     const int32_t c = next_coefficient(self);
     return voice_filter_chain_step(self->band, self->low, self->res_coef, c, x);
 }
+
+// The 16-byte block:
+//   0      ---xxxxx resonance
+//   1      xxx----- LFO depth
+//   1      ---x---- LFO random
+//   1      ----x--- LFO restart
+//   1      -----xxx LFO rate
+//   2-11   ---xxxxx xxxxxxxx cutoff levels 1-5, high byte first
+//   12     x------- no release
+//   13     x------- hold enabled
+//   14     x------- key follow 1
+//   15     x------- key follow 2
+//   12-15  ---xxxxx envelope rates: attack, decay, sustain, release
+int decode_voice_filter_block(voice_filter_params* out, const uint8_t* b) {
+    if (out == nullptr || b == nullptr) {
+        return 0;
+    }
+    out->resonance = b[0] & 0x1F;
+    out->lfo_depth = b[1] >> 5;
+    out->lfo_random = (b[1] >> 4) & 1;
+    out->lfo_restart = (b[1] >> 3) & 1;
+    out->lfo_rate = b[1] & 7;
+    for (int i = 0; i < 5; ++i) {
+        out->cutoff_level[i] = static_cast<int32_t>(((b[2 + 2 * i] & 0x1Fu) << 8) | b[3 + 2 * i]);
+    }
+    out->no_release = b[12] >> 7;
+    out->hold_enabled = b[13] >> 7;
+    out->key_follow_1 = b[14] >> 7;
+    out->key_follow_2 = b[15] >> 7;
+    for (int i = 0; i < 4; ++i) {
+        out->env_rate[i] = b[12 + i] & 0x1F;
+    }
+    return 1;
+}

@@ -26,6 +26,10 @@ struct voice_filter_params {
     uint8_t lfo_restart = 0;  // bit 0: a key-on sets the LFO phase to 0
 };
 
+// Unpacks the 16-byte filter block that FM tone records and wave tone headers
+// carry (the layout is drawn in voice_filter.cpp); 0 for a null pointer.
+int decode_voice_filter_block(voice_filter_params* out, const uint8_t* block);
+
 // Envelope states (env_state).
 enum voice_filter_env : int32_t {
     filter_env_off = 0,
