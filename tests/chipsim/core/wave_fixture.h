@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chip_fixture.h"
+#include "signal_measure.h"
 
 namespace wave_test {
 
@@ -126,33 +127,6 @@ inline std::vector<int> generate(uint32_t n)
     std::vector<int16_t> left(n), right(n);
     Hw_Generate(left.data(), right.data(), n);
     return std::vector<int>(left.begin(), left.end());
-}
-
-// Frequency from the upward zero crossings from sample `from` on.
-inline double zero_crossing_hz(const std::vector<int>& x, size_t from, size_t to, double rate)
-{
-    double first = -1, last = -1;
-    int count = 0;
-    for (size_t i = from + 1; i < to; ++i) {
-        if (x[i - 1] < 0 && x[i] >= 0) {
-            const double t = static_cast<double>(i - 1) + -x[i - 1] / double(x[i] - x[i - 1]);
-            if (first < 0) {
-                first = t;
-            }
-            last = t;
-            ++count;
-        }
-    }
-    return count < 2 ? 0 : (count - 1) * rate / (last - first);
-}
-
-inline int peak(const std::vector<int>& x, size_t from, size_t to)
-{
-    int p = 0;
-    for (size_t i = from; i < to; ++i) {
-        p = std::max(p, std::abs(x[i]));
-    }
-    return p;
 }
 
 inline double rms(const std::vector<int>& x, size_t from, size_t to)
