@@ -43,8 +43,8 @@ inline constexpr int32_t wave_eg_sustain = 5;
 inline constexpr uint32_t wave_eg_full_scale = 0x80000000u;
 
 struct wave_voice;
-// One output sample of a voice (16-bit range).
-using wave_render_fn = int32_t (*)(wave_voice& v);
+// n output samples of a voice (16-bit range), one renderer step each.
+using wave_render_fn = void (*)(wave_voice& v, int32_t* out, uint32_t n);
 
 struct wave_voice {
     uint8_t active = 0;
@@ -143,11 +143,11 @@ void wave_engine_set_master(uint32_t shift, uint32_t master);
 void wave_engine_render(uint32_t n, mix_bus* buses);
 
 // The renderers (wave_voice.cpp).
-int32_t wave_render_noise(wave_voice& v);
-int32_t wave_render_adpcm(wave_voice& v);
-int32_t wave_render_pcm16(wave_voice& v);
-int32_t wave_render_pcm8u(wave_voice& v);
-int32_t wave_render_pcm8s(wave_voice& v);
+void wave_render_noise(wave_voice& v, int32_t* out, uint32_t n);
+void wave_render_adpcm(wave_voice& v, int32_t* out, uint32_t n);
+void wave_render_pcm16(wave_voice& v, int32_t* out, uint32_t n);
+void wave_render_pcm8u(wave_voice& v, int32_t* out, uint32_t n);
+void wave_render_pcm8s(wave_voice& v, int32_t* out, uint32_t n);
 // The renderer of a tone's noise flag and format.
 wave_render_fn wave_render_fn_for(const wave_voice& v);
 

@@ -4,6 +4,7 @@
 // keys, pitch, envelope rates, LFO rows), the LFO, the renderer sample by sample,
 // and the mixing into the buses. The filtered voices of a block run their
 // filters side by side in one batch after the last voice.
+#include <algorithm>
 #include <type_traits>
 
 #include "chipsim/sample/wave_engine.h"
@@ -161,70 +162,76 @@ bool prepare_voice(wave_engine& e, wave_voice& v, wave_block_buffers& buf, uint3
 void render_samples(wave_engine& e, wave_voice& v, wave_block_buffers& buf, uint32_t b)
 {
     const wave_render_fn fn = v.render_fn;
-    if (fn == nullptr) {
+    if (fn == nullptr) { // no tone applied yet: nothing to play
+        std::fill(buf.signal, buf.signal + b, 0);
         return;
     }
-    for (uint32_t i = 0; i < b; ++i) {
-        buf.signal[i] = fn(v);
-    }
-    if (!v.filter_on) {
-        return;
-    }
-    if (fn == wave_render_noise) {
+    if (v.filter_on && fn == wave_render_noise) {
         for (uint32_t i = 0; i < b; ++i) {
+            fn(v, buf.signal + i, 1);
             buf.signal[i] = voice_filter_process(v.filter.get(), buf.signal[i]);
         }
+        return;
+    }
+    fn(v, buf.signal, b);
+    if (!v.filter_on) {
         return;
     }
     voice_filter_batch_add(&e.filters, v.filter.get(), buf.signal, b);
 }
 
-// The dry and send signals of a voice's b samples: the level ramp, then the three
-// levels. A filtered sample spans 24 bits, so its products are formed in 64 bits;
-// a renderer's own samples stay within 16 bits and theirs fit in 32.
+// One level of a voice's b samples: the level ramp, then the level. A filtered
+// sample spans 24 bits, so its products are formed in 64 bits; a renderer's own
+// samples stay within 16 bits and theirs fit in 32.
 template <bool Wide>
-void voice_signals(const int32_t* signal, const int32_t* gains, int32_t d, int32_t a, int32_t s,
-                   int32_t* dry, int32_t* send_a, int32_t* send_b, uint32_t b)
+void level_signal(const int32_t* __restrict signal, const int32_t* __restrict gains, int32_t level,
+                  int32_t* __restrict out, uint32_t b)
 {
     using wide = std::conditional_t<Wide, int64_t, int32_t>;
     for (uint32_t i = 0; i < b; ++i) {
         const wide x = (static_cast<wide>(signal[i]) * gains[i]) >> 15;
-        dry[i] = static_cast<int32_t>((x * d) >> 15);
-        send_a[i] = static_cast<int32_t>((x * a) >> 15);
-        send_b[i] = static_cast<int32_t>((x * s) >> 15);
+        out[i] = static_cast<int32_t>((x * level) >> 15);
     }
 }
 
-// Levels and mixing of a voice's b samples into the buses at pos.
+void level_signal(bool wide, const wave_block_buffers& buf, int32_t level, int32_t* out, uint32_t b)
+{
+    if (wide) {
+        level_signal<true>(buf.signal, buf.level_gains, level, out, b);
+    } else {
+        level_signal<false>(buf.signal, buf.level_gains, level, out, b);
+    }
+}
+
+// Levels and mixing of a voice's b samples into the buses at pos. An output whose
+// gain or level is 0 adds nothing and is not computed.
 void mix_voice(const wave_engine& e, const wave_voice& v, const wave_block_buffers& buf, uint32_t b,
                mix_bus* buses, uint32_t pos)
 {
     if (v.mute) {
         return;
     }
-    const int32_t d = (v.volume_gain * static_cast<int32_t>(v.dry_gain)) >> 15;
-    const int32_t a = (v.volume_gain * static_cast<int32_t>(v.send_a_gain)) >> 15;
-    const int32_t s = (v.volume_gain * static_cast<int32_t>(v.send_b_gain)) >> 15;
-    int32_t dry[wave_block_max], send_a[wave_block_max], send_b[wave_block_max];
-    if (v.filter_on) {
-        voice_signals<true>(buf.signal, buf.level_gains, d, a, s, dry, send_a, send_b, b);
-    } else {
-        voice_signals<false>(buf.signal, buf.level_gains, d, a, s, dry, send_a, send_b, b);
-    }
+    const bool wide = v.filter_on != 0;
     const uint32_t h = 15 - e.out_shift;
-    if (v.dry_gain != 0) {
+    int32_t x[wave_block_max];
+    const int32_t d = (v.volume_gain * static_cast<int32_t>(v.dry_gain)) >> 15;
+    if (v.dry_gain != 0 && (v.routing == mix_route_main || v.routing == mix_route_direct)) {
+        level_signal(wide, buf, d, x, b);
         if (v.routing == mix_route_main) {
-            mix_panned(dry, buf.pan_left, buf.pan_right, h, buses[bus_main_left] + pos, buses[bus_main_right] + pos, b);
-        } else if (v.routing == mix_route_direct) {
-            mix_plain(dry, e.out_shift, buses[bus_direct_0 + v.port] + pos, b);
+            mix_panned(x, buf.pan_left, buf.pan_right, h, buses[bus_main_left] + pos, buses[bus_main_right] + pos, b);
+        } else {
+            mix_plain(x, e.out_shift, buses[bus_direct_0 + v.port] + pos, b);
         }
     }
+    const int32_t a = (v.volume_gain * static_cast<int32_t>(v.send_a_gain)) >> 15;
     if (v.send_a_gain != 0 && a != 0) {
-        mix_plain(send_a, e.out_shift, buses[bus_send_a] + pos, b);
+        level_signal(wide, buf, a, x, b);
+        mix_plain(x, e.out_shift, buses[bus_send_a] + pos, b);
     }
+    const int32_t s = (v.volume_gain * static_cast<int32_t>(v.send_b_gain)) >> 15;
     if (v.send_b_gain != 0 && s != 0) {
-        mix_panned(send_b, buf.pan_left, buf.pan_right, h, buses[bus_send_b_left] + pos,
-                   buses[bus_send_b_right] + pos, b);
+        level_signal(wide, buf, s, x, b);
+        mix_panned(x, buf.pan_left, buf.pan_right, h, buses[bus_send_b_left] + pos, buses[bus_send_b_right] + pos, b);
     }
 }
 

@@ -195,7 +195,7 @@ struct adpcm_format {
 };
 
 template <class Format>
-int32_t render_samples(wave_voice& v)
+inline int32_t render_sample(wave_voice& v)
 {
     if (!step_amplitude(v)) {
         return 0;
@@ -227,21 +227,37 @@ uint32_t rate_index(uint32_t rate, int32_t ks_rate_offset)
 
 } // namespace
 
-int32_t wave_render_noise(wave_voice& v)
+namespace {
+
+inline int32_t noise_sample(wave_voice& v)
 {
-    if (!step_amplitude(v)) {
-        return 0;
-    }
-    if (v.amp == 0) {
+    if (!step_amplitude(v) || v.amp == 0) {
         return 0;
     }
     return (noise_next(v.noise_gen.get()) * envelope_gain(v)) >> 15;
 }
 
-int32_t wave_render_adpcm(wave_voice& v) { return render_samples<adpcm_format>(v); }
-int32_t wave_render_pcm16(wave_voice& v) { return render_samples<pcm16_format>(v); }
-int32_t wave_render_pcm8u(wave_voice& v) { return render_samples<pcm8u_format>(v); }
-int32_t wave_render_pcm8s(wave_voice& v) { return render_samples<pcm8s_format>(v); }
+// n renderer steps. Once the envelope is off nothing moves for the rest of the
+// block (only a key-on at a block boundary starts it again).
+template <int32_t (*Sample)(wave_voice&)>
+void render_run(wave_voice& v, int32_t* __restrict out, uint32_t n)
+{
+    uint32_t i = 0;
+    for (; i < n && v.eg_state != wave_eg_off; ++i) {
+        out[i] = Sample(v);
+    }
+    for (; i < n; ++i) {
+        out[i] = 0;
+    }
+}
+
+} // namespace
+
+void wave_render_noise(wave_voice& v, int32_t* out, uint32_t n) { render_run<noise_sample>(v, out, n); }
+void wave_render_adpcm(wave_voice& v, int32_t* out, uint32_t n) { render_run<render_sample<adpcm_format>>(v, out, n); }
+void wave_render_pcm16(wave_voice& v, int32_t* out, uint32_t n) { render_run<render_sample<pcm16_format>>(v, out, n); }
+void wave_render_pcm8u(wave_voice& v, int32_t* out, uint32_t n) { render_run<render_sample<pcm8u_format>>(v, out, n); }
+void wave_render_pcm8s(wave_voice& v, int32_t* out, uint32_t n) { render_run<render_sample<pcm8s_format>>(v, out, n); }
 
 wave_render_fn wave_render_fn_for(const wave_voice& v)
 {
