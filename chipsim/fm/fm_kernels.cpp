@@ -294,17 +294,27 @@ constexpr pair_fn pair_kernels[16] = {
 
 void fm_filtered_outputs(const fm_voice& v, fm_chunk_buffers& buf, uint32_t count)
 {
-    const uint32_t ld = (v.dry_level * v.volume_gain) >> 15;
-    const uint32_t la = (v.send_a_level * v.volume_gain) >> 15;
-    const uint32_t lb = (v.send_b_level * v.volume_gain) >> 15;
     const int32_t* gains = v.level_gains;
+    int64_t g[fm_chunk_max];
     for (uint32_t i = 0; i < count; ++i) {
         // The filter output spans 24 bits: every product is formed in 64 bits.
-        const int64_t g = (static_cast<int64_t>(buf.dry[i]) * gains[i]) >> 15;
-        buf.dry[i] = static_cast<int32_t>((g * ld) >> 15);
-        buf.send_a[i] = static_cast<int32_t>((g * la) >> 15);
-        buf.send_b[i] = static_cast<int32_t>((g * lb) >> 15);
+        g[i] = (static_cast<int64_t>(buf.dry[i]) * gains[i]) >> 15;
     }
+    // Each output (level x g) >> 15; a level of 0 (no send, or no volume) gives
+    // zeros without the products.
+    auto scaled = [&](uint32_t level, int32_t* out) {
+        const int64_t lv = (level * v.volume_gain) >> 15;
+        if (lv == 0) {
+            std::memset(out, 0, count * sizeof(int32_t));
+            return;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            out[i] = static_cast<int32_t>((g[i] * lv) >> 15);
+        }
+    };
+    scaled(v.dry_level, buf.dry);
+    scaled(v.send_a_level, buf.send_a);
+    scaled(v.send_b_level, buf.send_b);
 }
 
 fm_render_fn fm_kernel_for(uint32_t algorithm, uint32_t filtered)

@@ -262,9 +262,53 @@ inline int32_t next_coefficient(voice_filter* self) {
     return (self->coef_mantissa[index] * 16) >> self->coef_shift[index];
 }
 
+// A run of samples in a state that cannot end within it, with the triangle
+// modulation: sustain and release (the level tracks its target unless it is
+// held), and an attack or decay of rate 0 (the level stands). The run needs no
+// state test per sample.
+template <bool Moves>
+void steady_run(voice_filter* self, uint32_t n, int32_t* __restrict coef, int32_t target, int32_t rate) {
+    int32_t level = self->env_level;
+    uint32_t phase = self->lfo_phase;
+    const uint32_t step = self->lfo_step;
+    const int32_t* wave = self->lfo_wave;
+    const uint16_t* mantissa = self->coef_mantissa;
+    const uint8_t* shift = self->coef_shift;
+    for (uint32_t i = 0; i < n; ++i) {
+        phase += step;
+        if constexpr (Moves) {
+            track(level, target, rate);
+        }
+        const int32_t offset = wave[phase >> 20] * (1 << level_shift);
+        const int32_t index = std::clamp((level + offset) >> level_shift, level_min, level_max);
+        coef[i] = (mantissa[index] * 16) >> shift[index];
+    }
+    self->env_level = level;
+    self->lfo_phase = phase;
+}
+
 } // namespace
 
 void voice_filter_coefficients(voice_filter* self, uint32_t n, int32_t* coef) {
+    if (self->lfo_random == 0) {
+        if (self->env_state == filter_env_sustain) {
+            steady_run<true>(self, n, coef, self->target[3], self->rate_sustain);
+            return;
+        }
+        if ((self->env_state == filter_env_attack && self->rate_attack == 0) ||
+            (self->env_state == filter_env_decay && self->rate_decay == 0)) {
+            steady_run<false>(self, n, coef, 0, 0);
+            return;
+        }
+        if (self->env_state == filter_env_release) {
+            if (self->hold != 0 && self->hold_enabled != 0) {
+                steady_run<false>(self, n, coef, 0, 0);
+            } else {
+                steady_run<true>(self, n, coef, self->target[4], self->rate_release);
+            }
+            return;
+        }
+    }
     for (uint32_t i = 0; i < n; ++i) {
         coef[i] = next_coefficient(self);
     }
