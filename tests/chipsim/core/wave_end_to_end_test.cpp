@@ -446,3 +446,49 @@ TEST_F(wave_voice_out, key_with_envelope_reset_restarts_the_attack)
 }
 
 } // namespace
+
+namespace {
+
+class wave_lifecycle : public wave_voice_out {
+protected:
+    tone_spec constant_tone()
+    {
+        tone_spec t;
+        t.end = 16;
+        t.rr = 31;
+        return t;
+    }
+    void load_constant() { load(constant_tone(), pcm16_bytes(std::vector<int16_t>(16, 20000))); }
+};
+
+// Keyed on and off before the same block: the note starts and is released one
+// block (32 samples) later.
+TEST_F(wave_lifecycle, key_on_and_off_in_one_block_plays_one_block)
+{
+    load_constant();
+    key_tone(0, 5, 0);
+    write_voice(10, 0x00);
+    const auto out = generate(480);
+    EXPECT_GT(out[31], 5000);
+    EXPECT_GT(out[32], 5000);  // the release starts at the second block...
+    EXPECT_LT(out[40], out[32]); // ...and falls from there
+    EXPECT_EQ(peak(out, 300, out.size()), 0);
+}
+
+// An envelope reset with the key off retires the voice: a key-on waits until a
+// tone is loaded again, and then starts the note in the block the tone arrives.
+TEST_F(wave_lifecycle, reset_voice_waits_for_a_tone_to_take_a_key_on)
+{
+    load_constant();
+    key_tone(0, 5, 0);
+    ASSERT_GT(peak(generate(480), 0, 480), 5000);
+    write_voice(10, 0x10); // key off and envelope reset
+    generate(64);
+    write_voice(10, 0x40);
+    EXPECT_EQ(peak(generate(960), 0, 960), 0) << "no tone: the key-on waits";
+    write_voice(3, static_cast<uint8_t>((header_address >> 1) & 0x7F));
+    const auto out = generate(480);
+    EXPECT_GT(out[1], 5000);
+}
+
+} // namespace
