@@ -492,3 +492,52 @@ TEST_F(wave_lifecycle, reset_voice_waits_for_a_tone_to_take_a_key_on)
 }
 
 } // namespace
+
+namespace {
+
+std::array<std::vector<int32_t>, 8> generate_eight(uint32_t n)
+{
+    std::array<std::vector<int32_t>, 8> out;
+    int32_t* p[8];
+    for (int e = 0; e < 8; ++e) {
+        out[e].assign(n, 0);
+        p[e] = out[e].data();
+    }
+    Hw_GenerateEx(p, n, 1);
+    return out;
+}
+
+double rms32(const std::vector<int32_t>& x, size_t from)
+{
+    double s = 0;
+    for (size_t i = from; i < x.size(); ++i) {
+        s += double(x[i]) * x[i];
+    }
+    return std::sqrt(s / double(x.size() - from));
+}
+
+// A mix voice routed to direct output 2 sends the dry signal there, unpanned,
+// and nothing to the main pair; the alternative mode of the group adds nothing.
+TEST_F(wave_voice_out, routing_picks_the_direct_output_or_none)
+{
+    tone_spec t;
+    t.end = 256;
+    load(t, pcm16_bytes(sine_samples(256, 64, 20000)));
+    key_tone(0, 5, 0);
+    write_voice(11, 0x00);
+    write_voice(20, 0x40 | (2 << 4));
+    auto out = generate_eight(4800);
+    EXPECT_GT(rms32(out[4], 2400), 3000);
+    for (int e : {0, 1, 2, 3, 5, 6, 7}) {
+        EXPECT_EQ(rms32(out[e], 2400), 0) << "output " << e;
+    }
+    write_voice(20, 0x00);    // back to the group's routing
+    write_voice(114, 0x00);
+    write_voice(121, 1 << 5); // group 0: the alternative pair
+    out = generate_eight(4800);
+    for (int e = 0; e < 8; ++e) {
+        EXPECT_EQ(rms32(out[e], 2400), 0) << "output " << e;
+    }
+}
+
+} // namespace
