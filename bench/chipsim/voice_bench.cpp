@@ -34,6 +34,17 @@ voice_filter_params busy_params(uint8_t random) {
     return p;
 }
 
+// 32 keyed filters, every fourth with random modulation.
+std::array<std::unique_ptr<voice_filter>, 32> busy_filters() {
+    std::array<std::unique_ptr<voice_filter>, 32> filters;
+    for (int v = 0; v < 32; ++v) {
+        filters[v] = std::make_unique<voice_filter>(rate);
+        voice_filter_set_params(filters[v].get(), busy_params(v % 4 == 0));
+        voice_filter_key(filters[v].get(), filter_key_on);
+    }
+    return filters;
+}
+
 std::vector<int32_t> input_signal() {
     std::vector<int32_t> x(4096);
     uint32_t s = 12345;
@@ -64,12 +75,7 @@ BENCHMARK(BM_voice_filter_process)->Arg(0)->Arg(1);
 // 32 voices, each a block of 32 samples through its own filter, as the FM engine
 // renders them; per voice-sample.
 void BM_voice_filter_32_voices(benchmark::State& state) {
-    std::array<std::unique_ptr<voice_filter>, 32> filters;
-    for (int v = 0; v < 32; ++v) {
-        filters[v] = std::make_unique<voice_filter>(rate);
-        voice_filter_set_params(filters[v].get(), busy_params(v % 4 == 0));
-        voice_filter_key(filters[v].get(), filter_key_on);
-    }
+    auto filters = busy_filters();
     const auto x = input_signal();
     std::array<int32_t, block> out{};
     size_t i = 0;
@@ -89,12 +95,7 @@ BENCHMARK(BM_voice_filter_32_voices);
 // The same 32 voices through one filter batch per block, as the engines run them
 // now; per voice-sample.
 void BM_voice_filter_32_voices_batched(benchmark::State& state) {
-    std::array<std::unique_ptr<voice_filter>, 32> filters;
-    for (int v = 0; v < 32; ++v) {
-        filters[v] = std::make_unique<voice_filter>(rate);
-        voice_filter_set_params(filters[v].get(), busy_params(v % 4 == 0));
-        voice_filter_key(filters[v].get(), filter_key_on);
-    }
+    auto filters = busy_filters();
     const auto x = input_signal();
     auto batch = std::make_unique<voice_filter_batch>();
     std::array<std::array<int32_t, block>, 32> signals{};
