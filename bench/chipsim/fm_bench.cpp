@@ -1,5 +1,5 @@
-// FM engine speed through Hw_Generate at 48000 Hz in 1024-sample calls: 0, 1, 8
-// and 32 voices of six kinds (0 algorithm 0; 1 algorithm 2 with feedback on
+// FM engine speed through Hw_Generate at 48000 Hz (32 filtered voices also at
+// 44100 Hz) in 1024-sample calls: 0, 1, 8 and 32 voices of six kinds (0 algorithm 0; 1 algorithm 2 with feedback on
 // operators 1 and 3; 2 algorithm 4 through the voice filter; 3 algorithm 4 with
 // vibrato and tremolo on every operator; 4 kind 1 with envelopes that move every
 // sample; 5 algorithms 2-7 in turn, so that neighbouring voices never share a
@@ -10,43 +10,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "chipsim/core/chipsim.h"
+#include "chip_ports.h"
 
 namespace {
 
-void quiet_callback() {}
+using namespace bench_ports;
 
-constexpr uint32_t rate = 48000;
 constexpr uint32_t call_samples = 1024;
-
-void control(uint8_t reg, uint8_t value)
-{
-    Hw_WriteReg(1, reg);
-    Hw_WriteReg(2, value);
-}
-
-// A burst run of voice registers from first on; the last byte ends the run.
-void voice_run(uint8_t first, std::vector<uint8_t> values)
-{
-    Hw_WriteReg(3, static_cast<uint8_t>(0x80 | first));
-    values.back() |= 0x80;
-    for (uint8_t v : values) {
-        Hw_WriteReg(3, v);
-    }
-}
-
-void memory_block(uint32_t address, const std::vector<uint8_t>& bytes)
-{
-    Hw_WriteReg(3, address & 0x7F);
-    Hw_WriteReg(3, (address >> 7) & 0x7F);
-    Hw_WriteReg(3, (address >> 14) & 7);
-    const uint32_t n = static_cast<uint32_t>(bytes.size());
-    Hw_WriteReg(3, static_cast<uint8_t>(n & 0x7F));
-    Hw_WriteReg(3, static_cast<uint8_t>(n >> 7));
-    for (uint8_t b : bytes) {
-        Hw_WriteReg(3, b);
-    }
-}
 
 // A sounding operator: instant attack, the given total level, multiple,
 // feedback and LFO byte (byte 4 of the block). It holds at full level, or, when
@@ -110,7 +80,7 @@ std::vector<std::vector<uint8_t>> tones(kind k)
     return out;
 }
 
-void setup(kind k, int voices)
+void setup(kind k, int voices, uint32_t rate)
 {
     Hw_Initialize(rate, 0, quiet_callback);
     control(24, 0x7C);
@@ -139,7 +109,8 @@ void fm_voices(benchmark::State& state)
 {
     const kind k = static_cast<kind>(state.range(0));
     const int voices = static_cast<int>(state.range(1));
-    setup(k, voices);
+    const uint32_t rate = static_cast<uint32_t>(state.range(2));
+    setup(k, voices, rate);
     std::vector<int16_t> left(call_samples), right(call_samples);
     Hw_Generate(left.data(), right.data(), call_samples); // past the key-on
     for (auto _ : state) {
@@ -160,12 +131,13 @@ void fm_voices(benchmark::State& state)
 
 void fm_args(benchmark::internal::Benchmark* b)
 {
-    b->ArgNames({"kind", "voices"});
+    b->ArgNames({"kind", "voices", "rate"});
     for (int k = 0; k < kind_count; ++k) {
         for (int v : {0, 1, 8, 32}) {
-            b->Args({k, v});
+            b->Args({k, v, 48000});
         }
     }
+    b->Args({alg4_filtered, 32, 44100});
 }
 
 } // namespace

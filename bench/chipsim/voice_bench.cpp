@@ -1,5 +1,5 @@
 // Cost per sample of the shared voice parts: the voice filter (run per voice-sample
-// by the FM and wave engines) and the level and pan ramps (run per block).
+// by the FM and wave engines, one at a time and in a batch) and the level and pan ramps (run per block).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -10,6 +10,7 @@
 #include "chipsim/voice/level_ramp.h"
 #include "chipsim/voice/pan_ramp.h"
 #include "chipsim/voice/voice_filter.h"
+#include "chipsim/voice/voice_filter_batch.h"
 
 namespace {
 
@@ -31,6 +32,17 @@ voice_filter_params busy_params(uint8_t random) {
     p.lfo_rate = 6;
     p.lfo_random = random;
     return p;
+}
+
+// 32 keyed filters, every fourth with random modulation.
+std::array<std::unique_ptr<voice_filter>, 32> busy_filters() {
+    std::array<std::unique_ptr<voice_filter>, 32> filters;
+    for (int v = 0; v < 32; ++v) {
+        filters[v] = std::make_unique<voice_filter>(rate);
+        voice_filter_set_params(filters[v].get(), busy_params(v % 4 == 0));
+        voice_filter_key(filters[v].get(), filter_key_on);
+    }
+    return filters;
 }
 
 std::vector<int32_t> input_signal() {
@@ -63,12 +75,7 @@ BENCHMARK(BM_voice_filter_process)->Arg(0)->Arg(1);
 // 32 voices, each a block of 32 samples through its own filter, as the FM engine
 // renders them; per voice-sample.
 void BM_voice_filter_32_voices(benchmark::State& state) {
-    std::array<std::unique_ptr<voice_filter>, 32> filters;
-    for (int v = 0; v < 32; ++v) {
-        filters[v] = std::make_unique<voice_filter>(rate);
-        voice_filter_set_params(filters[v].get(), busy_params(v % 4 == 0));
-        voice_filter_key(filters[v].get(), filter_key_on);
-    }
+    auto filters = busy_filters();
     const auto x = input_signal();
     std::array<int32_t, block> out{};
     size_t i = 0;
@@ -84,6 +91,29 @@ void BM_voice_filter_32_voices(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * 32 * block);
 }
 BENCHMARK(BM_voice_filter_32_voices);
+
+// The same 32 voices through one filter batch per block, as the engines run them
+// now; per voice-sample.
+void BM_voice_filter_32_voices_batched(benchmark::State& state) {
+    auto filters = busy_filters();
+    const auto x = input_signal();
+    auto batch = std::make_unique<voice_filter_batch>();
+    std::array<std::array<int32_t, block>, 32> signals{};
+    size_t i = 0;
+    for (auto _ : state) {
+        for (int v = 0; v < 32; ++v) {
+            for (uint32_t k = 0; k < block; ++k) {
+                signals[v][k] = x[(i + k) & 4095];
+            }
+            voice_filter_batch_add(batch.get(), filters[v].get(), signals[v].data(), block);
+        }
+        voice_filter_batch_run(batch.get());
+        benchmark::DoNotOptimize(signals.data());
+        i += block;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 32 * block);
+}
+BENCHMARK(BM_voice_filter_32_voices_batched);
 
 // Level ramp per sample: arg 1 keeps a glide running, arg 0 holds a steady level.
 void BM_level_ramp_process(benchmark::State& state) {

@@ -1,11 +1,9 @@
 // The engine glue. Each engine joins here: its create and free in chip order, its
-// render in the block, its decoders in the functions below. Engines that have not
-// joined are stood in for by absent_engine_decoders.
+// render in the block, its decoders in the functions below.
 #include "chipsim/core/engines.h"
 
 #include <algorithm>
 
-#include "chipsim/core/absent_engine_decoders.h"
 #include "chipsim/core/device_state.h"
 #include "chipsim/effects/effect_unit.h"
 #include "chipsim/fm/fm_interface.h"
@@ -13,6 +11,7 @@
 #include "chipsim/sample/stream_player.h"
 #include "chipsim/sample/tone_generator.h"
 #include "chipsim/sample/synth_interface.h"
+#include "chipsim/sample/wave_interface.h"
 #include "chipsim/voice/register_images.h"
 
 int engines_create(uint32_t rate, mix_param_table* table)
@@ -20,6 +19,7 @@ int engines_create(uint32_t rate, mix_param_table* table)
     // In chip order: FM engine, wave engine, FIFO stream unit, synth, tone
     // generator, effect unit, stream player.
     if (create_fm_engine(rate, table) != 0 ||
+        create_wave_engine(rate, table) != 0 ||
         create_fifo_stream_unit(rate, table) != 0 ||
         create_synth(rate, table) != 0 ||
         create_tone_generator(rate) != 0 ||
@@ -35,6 +35,7 @@ int engines_create(uint32_t rate, mix_param_table* table)
 void engines_free()
 {
     free_fm_engine();
+    free_wave_engine();
     free_fifo_stream_unit();
     free_synth();
     free_tone_generator();
@@ -45,6 +46,7 @@ void engines_free()
 uint32_t engines_render_sources(uint32_t n, mix_bus* buses)
 {
     render_fm_engine(n, buses);
+    render_wave_engine(n, buses);
     const uint32_t requests = render_fifo_stream_unit(n, buses);
     render_synth(n, buses);
     render_stream_player(n, buses);
@@ -65,8 +67,7 @@ void engine_fm_voice_reg(uint32_t set, uint32_t reg, uint8_t value, int init)
 
 void engine_wave_voice_reg(uint32_t set, uint32_t reg, uint8_t value, int init)
 {
-    (void)init;
-    absent_voice_set_reg(wave_voice_regs(set), set, reg, value);
+    write_wave_voice_reg(set, reg, value, init);
 }
 
 // The FM engine and the synth both load the user waveform of the same write.
@@ -86,8 +87,7 @@ void engine_set_fm_level(uint32_t shift, int32_t level)
 
 void engine_set_wave_level(uint32_t shift, int32_t level)
 {
-    (void)shift;
-    (void)level;
+    set_wave_level(shift, static_cast<uint32_t>(level));
 }
 
 void engine_set_synth_level(uint32_t shift, int32_t level)

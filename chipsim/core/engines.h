@@ -1,8 +1,6 @@
 // The engine glue: the one place where the chip's engines join the core. The
 // lifecycle creates and frees them here, the render driver renders them here, and
-// the register decoders reach every engine setter through these functions. An
-// engine that has not joined yet is stood in for by absent_engine_decoders, which
-// keeps the register images the engine would keep, so reads return what was written.
+// the register decoders reach every engine setter through these functions.
 #pragma once
 
 #include <cstdint>

@@ -14,6 +14,7 @@
 #include "chipsim/voice/level_ramp.h"
 #include "chipsim/voice/pan_ramp.h"
 #include "chipsim/voice/voice_filter.h"
+#include "chipsim/voice/voice_filter_batch.h"
 
 inline constexpr uint32_t fm_voice_count = 32;
 inline constexpr uint32_t fm_register_set_count = 64;
@@ -111,8 +112,8 @@ struct fm_voice {
     uint32_t send_b_level = 0;
 };
 
-// Work buffers of one voice's chunk; the engine keeps two sets, reused voice
-// after voice, so that two voices can be rendered side by side.
+// Work buffers of one voice's chunk; the engine keeps one set per voice, so that
+// voices can be rendered side by side and filtered voices wait for their batch.
 struct fm_chunk_buffers {
     int32_t volume[fm_chunk_max];
     int32_t pan_left[fm_chunk_max];
@@ -133,7 +134,8 @@ struct fm_engine {
     const uint32_t* attack_table = nullptr;
     const uint32_t* decay_table = nullptr;
     const int32_t* lfo_step_table = nullptr;
-    fm_chunk_buffers chunk[2];
+    fm_chunk_buffers chunk[fm_voice_count];
+    voice_filter_batch filters;        // the filtered voices of a chunk
 };
 
 // The single engine, or null outside create_fm_engine .. free_fm_engine.
@@ -163,7 +165,10 @@ void fm_operator_set_pitch(fm_operator* op, uint32_t base, uint32_t detune_key_c
 // One operator sample: envelope, output for a raw modulation input, phase advance.
 int32_t fm_operator_step(fm_operator* op, int32_t modulation);
 
-// The 16 kernels, by algorithm + 8 x filter bit.
+// The 16 kernels, by algorithm + 8 x filter bit. A filtered kernel writes the
+// voice's carrier sums into dry only; after the filter has run on them,
+// fm_filtered_outputs turns them into the three outputs.
+void fm_filtered_outputs(const fm_voice& v, fm_chunk_buffers& buf, uint32_t count);
 fm_render_fn fm_kernel_for(uint32_t algorithm, uint32_t filtered);
 // Runs the kernels of two voices for one chunk, each into its own buffers: in one
 // sample loop when they share a kernel and its feedback variant, else one after

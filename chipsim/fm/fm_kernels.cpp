@@ -117,21 +117,17 @@ void lane_output(fm_voice& v, voice_lane& l, const lane_outputs& out, uint32_t c
     int32_t* dry = out.dry;
     int32_t* send_a = out.send_a;
     int32_t* send_b = out.send_b;
-    const uint32_t ld = (v.dry_level * v.volume_gain) >> 15;
-    const uint32_t la = (v.send_a_level * v.volume_gain) >> 15;
-    const uint32_t lb = (v.send_b_level * v.volume_gain) >> 15;
-    const int32_t* gains = v.level_gains;
     if constexpr (Filtered) {
-        voice_filter* f = v.filter.get();
-        for (uint32_t i = 0; i < count; ++i) {
-            const int32_t y = voice_filter_process(f, l.sum[i]);
-            // The filter output spans 24 bits: every product is formed in 64 bits.
-            const int64_t g = (static_cast<int64_t>(y) * gains[i]) >> 15;
-            dry[i] = static_cast<int32_t>((g * ld) >> 15);
-            send_a[i] = static_cast<int32_t>((g * la) >> 15);
-            send_b[i] = static_cast<int32_t>((g * lb) >> 15);
-        }
+        // The carrier sums go through the engine's filter batch first; the
+        // outputs follow in fm_filtered_outputs.
+        std::memcpy(dry, l.sum, count * sizeof(int32_t));
+        (void)send_a;
+        (void)send_b;
     } else {
+        const uint32_t ld = (v.dry_level * v.volume_gain) >> 15;
+        const uint32_t la = (v.send_a_level * v.volume_gain) >> 15;
+        const uint32_t lb = (v.send_b_level * v.volume_gain) >> 15;
+        const int32_t* gains = v.level_gains;
         constexpr int s = carrier_shift[Alg];
         // h = ((S >> s) x gain) >> 15, then each output (level x h) >> (15 - s). A
         // level of 0 (no send, or no volume) gives zeros without the products.
@@ -295,6 +291,31 @@ constexpr pair_fn pair_kernels[16] = {
 };
 
 } // namespace
+
+void fm_filtered_outputs(const fm_voice& v, fm_chunk_buffers& buf, uint32_t count)
+{
+    const int32_t* gains = v.level_gains;
+    int64_t g[fm_chunk_max];
+    for (uint32_t i = 0; i < count; ++i) {
+        // The filter output spans 24 bits: every product is formed in 64 bits.
+        g[i] = (static_cast<int64_t>(buf.dry[i]) * gains[i]) >> 15;
+    }
+    // Each output (level x g) >> 15; a level of 0 (no send, or no volume) gives
+    // zeros without the products.
+    auto scaled = [&](uint32_t level, int32_t* out) {
+        const int64_t lv = (level * v.volume_gain) >> 15;
+        if (lv == 0) {
+            std::memset(out, 0, count * sizeof(int32_t));
+            return;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            out[i] = static_cast<int32_t>((g[i] * lv) >> 15);
+        }
+    };
+    scaled(v.dry_level, buf.dry);
+    scaled(v.send_a_level, buf.send_a);
+    scaled(v.send_b_level, buf.send_b);
+}
 
 fm_render_fn fm_kernel_for(uint32_t algorithm, uint32_t filtered)
 {

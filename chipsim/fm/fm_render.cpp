@@ -2,17 +2,12 @@
 // chunk and active voice the sounding test, the volume and pan ramps, the mix
 // levels and routing, the chunk update, the kernel, and the mixing into the buses.
 // Active voices go two at a time through the kernels (fm_render_pair), each with
-// its own set of chunk buffers.
+// its own set of chunk buffers; filtered voices meet in one filter batch.
 #include "chipsim/fm/fm_engine.h"
+#include "chipsim/voice/bus_mix.h"
 #include "chipsim/voice/mix_param_table.h"
 
 namespace {
-
-// 32-bit bus additions wrap instead of overflowing.
-inline void bus_add(int32_t& bus, int64_t x)
-{
-    bus = static_cast<int32_t>(static_cast<uint32_t>(bus) + static_cast<uint32_t>(x));
-}
 
 bool voice_still_sounds(const fm_voice& v)
 {
@@ -22,49 +17,6 @@ bool voice_still_sounds(const fm_voice& v)
         }
     }
     return voice_filter_state(v.filter.get()) != 0;
-}
-
-// Whether every product x x gain of a panned mix fits 32 bits: the largest
-// magnitude of x times a bound of the gains stays below 2^31. The bound is the
-// gains or-ed together: exact while the pan holds still, at most twice the
-// largest gain while it moves, and huge if a gain were negative.
-bool pan_products_fit(const int32_t* x, const int32_t* left, const int32_t* right, uint32_t c)
-{
-    int32_t mx = 0;
-    uint32_t mg = 0;
-    for (uint32_t j = 0; j < c; ++j) {
-        const int32_t m = x[j] ^ (x[j] >> 31); // |x|, less 1 below 0
-        mx = m > mx ? m : mx;
-        mg |= static_cast<uint32_t>(left[j]) | static_cast<uint32_t>(right[j]);
-    }
-    return (static_cast<uint64_t>(mx) + 1) * mg < (uint64_t{1} << 31);
-}
-
-// Panned pair: (x x gain) >> sh per side. Loud algorithms and the filtered kernels
-// exceed 32 bits here, so the products are 64-bit; where they cannot, the same
-// sums are formed in 32 bits, which the compiler turns into vector code.
-void mix_panned(const int32_t* __restrict x, const int32_t* __restrict left,
-                const int32_t* __restrict right, uint32_t sh, int32_t* __restrict bus_l,
-                int32_t* __restrict bus_r, uint32_t c)
-{
-    if (pan_products_fit(x, left, right, c)) {
-        for (uint32_t j = 0; j < c; ++j) {
-            bus_add(bus_l[j], (x[j] * left[j]) >> sh);
-            bus_add(bus_r[j], (x[j] * right[j]) >> sh);
-        }
-        return;
-    }
-    for (uint32_t j = 0; j < c; ++j) {
-        bus_add(bus_l[j], (static_cast<int64_t>(x[j]) * left[j]) >> sh);
-        bus_add(bus_r[j], (static_cast<int64_t>(x[j]) * right[j]) >> sh);
-    }
-}
-
-void mix_plain(const int32_t* __restrict x, uint32_t shift, int32_t* __restrict bus, uint32_t c)
-{
-    for (uint32_t j = 0; j < c; ++j) {
-        bus_add(bus[j], static_cast<int64_t>(x[j]) * (int64_t{1} << shift));
-    }
 }
 
 // Everything of a voice's chunk up to its kernel: the sounding test, the volume
@@ -129,30 +81,56 @@ void mix_voice(const fm_engine& e, const fm_voice& v, const fm_chunk_buffers& bu
     }
 }
 
+// After its kernel: an unfiltered voice goes into the buses, a filtered one
+// joins the chunk's filter batch (its filter envelope runs now, in voice order).
+void finish_voice(fm_engine& e, fm_voice& v, fm_chunk_buffers& buf, uint32_t c, mix_bus* buses,
+                  uint32_t pos)
+{
+    if (v.filter_enabled) {
+        voice_filter_batch_add(&e.filters, v.filter.get(), buf.dry, c);
+    } else {
+        mix_voice(e, v, buf, c, buses, pos);
+    }
+}
+
 // One chunk of every voice, in voice order. Voices are taken two at a time, so
-// that two of one kernel share a sample loop; nothing a voice does touches
-// another, and the bus additions wrap, so the pairing changes no sample.
+// that two of one kernel share a sample loop; the filters of the filtered voices
+// run together after the last kernel. Nothing a voice does touches another, and
+// the bus additions wrap, so neither the pairing nor the batch changes a sample.
 void render_chunk(fm_engine& e, uint32_t c, mix_bus* buses, uint32_t pos)
 {
-    fm_voice* waiting = nullptr;
+    uint32_t waiting = fm_voice_count;
+    uint32_t filtered[fm_voice_count];
+    uint32_t filtered_count = 0;
     for (uint32_t i = 0; i < fm_voice_count; ++i) {
-        fm_chunk_buffers& buf = e.chunk[waiting == nullptr ? 0 : 1];
-        if (!prepare_voice(e, i, c, buf)) {
+        if (!prepare_voice(e, i, c, e.chunk[i])) {
             continue;
         }
         fm_voice& v = e.voices[i];
-        if (waiting == nullptr) {
-            waiting = &v;
+        if (v.filter_enabled) {
+            filtered[filtered_count++] = i;
+        }
+        if (waiting == fm_voice_count) {
+            waiting = i;
             continue;
         }
-        fm_render_pair(waiting, e.chunk[0], &v, e.chunk[1], c);
-        mix_voice(e, *waiting, e.chunk[0], c, buses, pos);
-        mix_voice(e, v, e.chunk[1], c, buses, pos);
-        waiting = nullptr;
+        fm_voice& w = e.voices[waiting];
+        fm_render_pair(&w, e.chunk[waiting], &v, e.chunk[i], c);
+        finish_voice(e, w, e.chunk[waiting], c, buses, pos);
+        finish_voice(e, v, e.chunk[i], c, buses, pos);
+        waiting = fm_voice_count;
     }
-    if (waiting != nullptr) {
-        waiting->kernel(waiting, e.chunk[0].dry, e.chunk[0].send_a, e.chunk[0].send_b, c);
-        mix_voice(e, *waiting, e.chunk[0], c, buses, pos);
+    if (waiting != fm_voice_count) {
+        fm_voice& w = e.voices[waiting];
+        fm_chunk_buffers& buf = e.chunk[waiting];
+        w.kernel(&w, buf.dry, buf.send_a, buf.send_b, c);
+        finish_voice(e, w, buf, c, buses, pos);
+    }
+    voice_filter_batch_run(&e.filters);
+    for (uint32_t k = 0; k < filtered_count; ++k) {
+        const uint32_t i = filtered[k];
+        fm_filtered_outputs(e.voices[i], e.chunk[i], c);
+        mix_voice(e, e.voices[i], e.chunk[i], c, buses, pos);
     }
 }
 

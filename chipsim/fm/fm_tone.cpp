@@ -11,12 +11,6 @@ uint8_t tone_rate(uint32_t high, uint32_t low_bit)
     return high == 0 ? 0 : static_cast<uint8_t>(high * 2 + (low_bit & 1));
 }
 
-// A 13-bit cutoff level packed high byte first (bits 12-8 in the low 5 bits).
-int32_t cutoff_level(const uint8_t* p)
-{
-    return static_cast<int32_t>(((p[0] & 0x1Fu) << 8) | p[1]);
-}
-
 } // namespace
 
 int decode_fm_operator(fm_operator_params* out, const uint8_t* b)
@@ -50,25 +44,7 @@ int decode_fm_operator(fm_operator_params* out, const uint8_t* b)
 
 int decode_fm_tone_tail(voice_filter_params* out, const uint8_t* b)
 {
-    if (out == nullptr || b == nullptr) {
-        return 0;
-    }
-    out->resonance = b[0] & 0x1F;
-    out->lfo_depth = b[1] >> 5;
-    out->lfo_random = (b[1] >> 4) & 1;
-    out->lfo_restart = (b[1] >> 3) & 1;
-    out->lfo_rate = b[1] & 7;
-    for (int i = 0; i < 5; ++i) {
-        out->cutoff_level[i] = cutoff_level(b + 2 + 2 * i);
-    }
-    out->no_release = b[12] >> 7;
-    out->hold_enabled = b[13] >> 7;
-    out->key_follow_1 = b[14] >> 7;
-    out->key_follow_2 = b[15] >> 7;
-    for (int i = 0; i < 4; ++i) {
-        out->env_rate[i] = b[12 + i] & 0x1F;
-    }
-    return 1;
+    return decode_voice_filter_block(out, b);
 }
 
 int decode_fm_tone(uint32_t register_set, uint32_t address, fm_tone_params* out)

@@ -4,18 +4,12 @@
 #include <new>
 
 #include "chipsim/tables/voice_tables.h"
+#include "chipsim/voice/voice_filter_chain.h"
 
 namespace {
 constexpr int32_t level_min = 8;
 constexpr int32_t level_max = 8184; // 0x1FF8
 constexpr int32_t level_shift = 17; // env_level, targets and offsets are levels << 17
-constexpr int32_t sample_min = -8388608;
-constexpr int32_t sample_max = 8388607;
-
-int32_t sat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, sample_min, sample_max)); }
-
-// (a x b) >> 13 on the full product.
-int64_t mul_q13(int32_t a, int32_t b) { return (static_cast<int64_t>(a) * b) >> 13; }
 
 void update_targets(voice_filter* f) {
     const int32_t follow = f->key_follow_on ? f->key_follow : 0;
@@ -251,7 +245,11 @@ void voice_filter_key(voice_filter* self, int32_t kind) {
 
 int32_t voice_filter_state(const voice_filter* self) { return self->env_state; }
 
-int32_t voice_filter_process(voice_filter* self, int32_t x) {
+namespace {
+
+// The envelope step, the modulation and the coefficient lookup of one sample:
+// everything of a sample that does not depend on the signal.
+inline int32_t next_coefficient(voice_filter* self) {
     const uint32_t old_phase = self->lfo_phase;
     step_envelope(self);
 
@@ -271,11 +269,96 @@ int32_t voice_filter_process(voice_filter* self, int32_t x) {
     }
 
     const int32_t index = std::clamp((self->env_level + offset) >> level_shift, level_min, level_max);
-    const int32_t c = (self->coef_mantissa[index] * 16) >> self->coef_shift[index];
+    return (self->coef_mantissa[index] * 16) >> self->coef_shift[index];
+}
 
-    const int32_t u = sat(int64_t{x} + mul_q13(self->band, self->res_coef));
-    const int32_t h = sat(int64_t{u} + self->low);
-    self->band = sat(self->band - mul_q13(h, c));
-    self->low = sat(self->low + mul_q13(self->band, c));
-    return self->low;
+// A run of samples in a state that cannot end within it, with the triangle
+// modulation: sustain and release (the level tracks its target unless it is
+// held), and an attack or decay of rate 0 (the level stands). The run needs no
+// state test per sample.
+template <bool Moves>
+void steady_run(voice_filter* self, uint32_t n, int32_t* __restrict coef, int32_t target, int32_t rate) {
+    int32_t level = self->env_level;
+    uint32_t phase = self->lfo_phase;
+    const uint32_t step = self->lfo_step;
+    const int32_t* wave = self->lfo_wave;
+    const uint16_t* mantissa = self->coef_mantissa;
+    const uint8_t* shift = self->coef_shift;
+    for (uint32_t i = 0; i < n; ++i) {
+        phase += step;
+        if constexpr (Moves) {
+            track(level, target, rate);
+        }
+        const int32_t offset = wave[phase >> 20] * (1 << level_shift);
+        const int32_t index = std::clamp((level + offset) >> level_shift, level_min, level_max);
+        coef[i] = (mantissa[index] * 16) >> shift[index];
+    }
+    self->env_level = level;
+    self->lfo_phase = phase;
+}
+
+} // namespace
+
+void voice_filter_coefficients(voice_filter* self, uint32_t n, int32_t* coef) {
+    if (self->lfo_random == 0) {
+        if (self->env_state == filter_env_sustain) {
+            steady_run<true>(self, n, coef, self->target[3], self->rate_sustain);
+            return;
+        }
+        if ((self->env_state == filter_env_attack && self->rate_attack == 0) ||
+            (self->env_state == filter_env_decay && self->rate_decay == 0)) {
+            steady_run<false>(self, n, coef, 0, 0);
+            return;
+        }
+        if (self->env_state == filter_env_release) {
+            if (self->hold != 0 && self->hold_enabled != 0) {
+                steady_run<false>(self, n, coef, 0, 0);
+            } else {
+                steady_run<true>(self, n, coef, self->target[4], self->rate_release);
+            }
+            return;
+        }
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        coef[i] = next_coefficient(self);
+    }
+}
+
+int32_t voice_filter_process(voice_filter* self, int32_t x) {
+    const int32_t c = next_coefficient(self);
+    return voice_filter_chain_step(self->band, self->low, self->res_coef, c, x);
+}
+
+// The 16-byte block:
+//   0      ---xxxxx resonance
+//   1      xxx----- LFO depth
+//   1      ---x---- LFO random
+//   1      ----x--- LFO restart
+//   1      -----xxx LFO rate
+//   2-11   ---xxxxx xxxxxxxx cutoff levels 1-5, high byte first
+//   12     x------- no release
+//   13     x------- hold enabled
+//   14     x------- key follow 1
+//   15     x------- key follow 2
+//   12-15  ---xxxxx envelope rates: attack, decay, sustain, release
+int decode_voice_filter_block(voice_filter_params* out, const uint8_t* b) {
+    if (out == nullptr || b == nullptr) {
+        return 0;
+    }
+    out->resonance = b[0] & 0x1F;
+    out->lfo_depth = b[1] >> 5;
+    out->lfo_random = (b[1] >> 4) & 1;
+    out->lfo_restart = (b[1] >> 3) & 1;
+    out->lfo_rate = b[1] & 7;
+    for (int i = 0; i < 5; ++i) {
+        out->cutoff_level[i] = static_cast<int32_t>(((b[2 + 2 * i] & 0x1Fu) << 8) | b[3 + 2 * i]);
+    }
+    out->no_release = b[12] >> 7;
+    out->hold_enabled = b[13] >> 7;
+    out->key_follow_1 = b[14] >> 7;
+    out->key_follow_2 = b[15] >> 7;
+    for (int i = 0; i < 4; ++i) {
+        out->env_rate[i] = b[12 + i] & 0x1F;
+    }
+    return 1;
 }

@@ -26,6 +26,10 @@ struct voice_filter_params {
     uint8_t lfo_restart = 0;  // bit 0: a key-on sets the LFO phase to 0
 };
 
+// Unpacks the 16-byte filter block that FM tone records and wave tone headers
+// carry (the layout is drawn in voice_filter.cpp); 0 for a null pointer.
+int decode_voice_filter_block(voice_filter_params* out, const uint8_t* block);
+
 // Envelope states (env_state).
 enum voice_filter_env : int32_t {
     filter_env_off = 0,
@@ -114,3 +118,8 @@ int32_t voice_filter_state(const voice_filter* self);
 // Filters one sample (24-bit scale) and advances the envelope and the modulation.
 // Returns a value in [-8388608, 8388607].
 int32_t voice_filter_process(voice_filter* self, int32_t x);
+// The envelope and modulation of the next n samples without a signal: writes the
+// cutoff coefficient (Q13) of each, as voice_filter_process would use it. The
+// chain of those samples then runs through voice_filter_chain_step (or a
+// voice_filter_batch, which calls this).
+void voice_filter_coefficients(voice_filter* self, uint32_t n, int32_t* coef);

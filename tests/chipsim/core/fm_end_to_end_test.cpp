@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chip_fixture.h"
+#include "signal_measure.h"
 
 using namespace chip_test;
 
@@ -50,32 +51,6 @@ std::vector<int16_t> generate(uint32_t n)
     return left;
 }
 
-double zero_crossing_hz(const std::vector<int16_t>& x, size_t from, double rate)
-{
-    double first = -1, last = -1;
-    int count = 0;
-    for (size_t i = from + 1; i < x.size(); ++i) {
-        if (x[i - 1] < 0 && x[i] >= 0) {
-            const double t = static_cast<double>(i - 1) + -x[i - 1] / double(x[i] - x[i - 1]);
-            if (first < 0) {
-                first = t;
-            }
-            last = t;
-            ++count;
-        }
-    }
-    return count < 2 ? 0 : (count - 1) * rate / (last - first);
-}
-
-int peak(const std::vector<int16_t>& x, size_t from)
-{
-    int p = 0;
-    for (size_t i = from; i < x.size(); ++i) {
-        p = std::max(p, std::abs(static_cast<int>(x[i])));
-    }
-    return p;
-}
-
 } // namespace
 
 TEST(FmEndToEnd, KeyedSineSoundsAtItsPitchAtEveryRate)
@@ -88,7 +63,7 @@ TEST(FmEndToEnd, KeyedSineSoundsAtItsPitchAtEveryRate)
         key_sine(0x10000, 5, 512);
         const auto out = generate(rate);
         const double expect = std::floor(196608000.0 / rate) * 512 * 32 * rate / 4294967296.0;
-        EXPECT_NEAR(zero_crossing_hz(out, 1000, rate), expect, expect * 2e-5);
+        EXPECT_NEAR(zero_crossing_hz(out, 1000, 0, rate), expect, expect * 2e-5);
         EXPECT_GT(peak(out, 1000), 10000);
         Hw_Terminate();
     }

@@ -2,6 +2,7 @@
 // counted, and the count must not move across render calls; and any allocation
 // that Hw_Initialize makes without throwing can be made to fail.
 #include "chip_fixture.h"
+#include "wave_fixture.h"
 
 #include <algorithm>
 #include <atomic>
@@ -123,6 +124,33 @@ TEST_P(no_allocation, while_rendering)
     if (GetParam().voice) {
         EXPECT_TRUE(std::any_of(l.begin(), l.end(), [](int16_t s) { return s > 1000; })) << "the voice sounds";
     }
+}
+
+// Wave voices of every kind (16-bit, ADPCM, noise, filtered) render without
+// allocating: the ADPCM rings and the voice parts are made with the engine.
+TEST(no_allocation_wave, while_rendering_wave_voices)
+{
+    using namespace wave_test;
+    ASSERT_EQ(Hw_Initialize(48000, 0, quiet_callback), 0);
+    const std::vector<uint8_t> data = pcm16_bytes(sine_samples(256, 64, 20000));
+    write_memory(data_address, data);
+    unity_levels();
+    for (uint8_t set = 0; set < 4; ++set) {
+        tone_spec t;
+        t.format = set == 1 ? 0 : 1;
+        t.noise = set == 2;
+        t.filter = set >= 2;
+        t.end = 256;
+        const uint32_t address = header_address + 0x40 * set;
+        write_memory(address, encode_header(t));
+        key_tone(set, 5, 100, address);
+    }
+    std::vector<int16_t> l(4096), r(4096);
+    const long before = allocations.load();
+    Hw_Generate(l.data(), r.data(), 4096);
+    EXPECT_EQ(allocations.load(), before);
+    EXPECT_TRUE(std::any_of(l.begin(), l.end(), [](int16_t s) { return s > 1000; })) << "the voices sound";
+    Hw_Terminate();
 }
 
 // Each allocation of Hw_Initialize that may fail is made to fail in turn: the call

@@ -5,39 +5,20 @@
 #include <cstdint>
 #include <vector>
 
-#include "chipsim/core/mix_buses.h"
 #include "chipsim/fm/fm_interface.h"
 #include "chipsim/tables/mix_tables.h"
 #include "chipsim/voice/mix_param_table.h"
 #include "chipsim/voice/register_images.h"
 #include "chipsim/voice/sound_memory.h"
+#include "engine_fuzz_input.h"
 
 namespace {
 
-struct reader {
-    const uint8_t* p;
-    size_t n;
-    bool empty() const { return n == 0; }
-    uint8_t byte()
-    {
-        if (n == 0) {
-            return 0;
-        }
-        --n;
-        return *p++;
-    }
-    uint32_t word() { return byte() | (static_cast<uint32_t>(byte()) << 8); }
-};
-
-std::vector<int32_t> bus_storage(mix_bus_count * mix_bus_samples);
+using engine_fuzz::reader;
 
 void render(uint32_t n)
 {
-    mix_bus buses[mix_bus_count];
-    for (int i = 0; i < mix_bus_count; ++i) {
-        buses[i] = bus_storage.data() + i * mix_bus_samples;
-    }
-    render_fm_engine(n, buses);
+    render_fm_engine(n, engine_fuzz::buses());
 }
 
 } // namespace

@@ -178,6 +178,26 @@ void synth_run(input& in)
     }
 }
 
+// A wave tone header from the input in RAM (also in its last bytes) and a wave
+// register set keyed on it through one burst run of voice registers 0 to 10.
+void wave_voice(input& in)
+{
+    const uint32_t address = 0x10000u + (in.word() % 0x4000u & ~1u);
+    Hw_WriteReg(3, static_cast<uint8_t>(address & 0x7F));
+    Hw_WriteReg(3, static_cast<uint8_t>((address >> 7) & 0x7F));
+    Hw_WriteReg(3, static_cast<uint8_t>((address >> 14) & 7));
+    Hw_WriteReg(3, 0x80 | 39);
+    for (int i = 0; i < 39; ++i)
+        Hw_WriteReg(3, in.byte());
+    const uint8_t run[11] = {static_cast<uint8_t>(0x40 | (in.byte() & 0x3F)),
+                             static_cast<uint8_t>(address >> 15), static_cast<uint8_t>((address >> 8) & 0x7F),
+                             static_cast<uint8_t>((address >> 1) & 0x7F), in.byte(), in.byte(), 0x7C, in.byte(),
+                             in.byte(), in.byte(), static_cast<uint8_t>(0x40 | (in.byte() & 0x30))};
+    Hw_WriteReg(3, 0x80);   // voice registers from 0 on
+    for (int i = 0; i < 11; ++i)
+        Hw_WriteReg(3, static_cast<uint8_t>((run[i] & 0x7F) | (i == 10 ? 0x80 : 0)));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -190,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Hw_SetInfo(0, 1, nullptr);
     while (in.more()) {
         const uint8_t op = in.byte();
-        switch (op % 15) {
+        switch (op % 16) {
         case 0:
         case 1:
         case 2: {
@@ -235,6 +255,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
         case 14: synth_run(in); break;
+        case 15: wave_voice(in); break;
         }
     }
     Hw_Terminate();
