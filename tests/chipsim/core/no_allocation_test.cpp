@@ -184,10 +184,11 @@ TEST(initialize_failure, a_failed_allocation_leaves_the_chip_uninitialised)
     // noise handle), level ramp and pan ramp, so each of them is one of the
     // failures above: the mix table; the FM engine and its 32 voices' 4 parts;
     // the FIFO stream unit and its 4 channels' 2 filters (2 each) and 2 ramps;
-    // the synth, its filter (2), ramps (2) and noise handle; the tone generator
+    // the wave engine and its 32 voices' filter (2), ramps (2), noise handle and
+    // ADPCM ring; the synth, its filter (2), ramps (2) and noise handle; the tone generator
     // and its 2 ramps; the effect unit; the stream player and its 2 channels' 2
     // ramps.
-    EXPECT_GE(failures, 1 + (1 + 32 * 4) + (1 + 4 * 6) + (1 + 2 + 2 + 1) + 3 + 1 + (1 + 2 * 2));
+    EXPECT_GE(failures, 1 + (1 + 32 * 4) + (1 + 32 * 6) + (1 + 4 * 6) + (1 + 2 + 2 + 1) + 3 + 1 + (1 + 2 * 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(every_rate, no_allocation,
