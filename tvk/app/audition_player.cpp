@@ -16,7 +16,8 @@ static_assert(kBlockTable[CAuditionPlayer::kBlockCount] == CAuditionPlayer::kRin
 
 CAuditionPlayer::CAuditionPlayer()
     : m_hStream(-1), m_bBound(0), m_fn{}, m_pfnSource(nullptr), m_ring{}, m_nBlockCounter(0),
-      m_nRingIndex(0), m_nPending(0), m_nBoundaryInfo(0), m_bStopping(false)
+      m_nRingIndex(0), m_nPending(0), m_nBoundaryInfo(0), m_bStopping(false),
+      m_bStartReported(false)
 {
     g_pCurrentPlayer.store(this);
 }
@@ -98,10 +99,9 @@ int CAuditionPlayer::Start()
         if (!m_bBound || !m_pfnSource)
             return 0;
     }
-    // A stream the middleware stopped by itself, or one whose start failed, is
-    // still loaded: release it before loading the next. Its stop was reported
-    // already (or never started).
-    if (StreamHandle() >= 0 && !ReleaseFromOutside(false))
+    // A stream the middleware stopped by itself, or one still playing, is
+    // released before the next is loaded.
+    if (!ReleaseFromOutside(true))
         return 0;
 
     // Events of the new stream wait here until it has been started and reported.
@@ -147,6 +147,7 @@ int CAuditionPlayer::Start()
             m_hStream = -1;
         return 0;
     }
+    m_bStartReported = true;
     Source(kDataPlayStarted, 0, 0, 0);
     return 1;
 }
@@ -155,10 +156,18 @@ int CAuditionPlayer::Stop()
 {
     if (!IsBound())
         return 0;
-    return ReleaseFromOutside(true);
+    return ReleaseFromOutside(false);
 }
 
-int CAuditionPlayer::ReleaseFromOutside(bool report)
+void CAuditionPlayer::ReportStopLocked()
+{
+    if (!m_bStartReported)
+        return;
+    m_bStartReported = false;
+    Source(kDataPlayStopped, 0, 0, 0);
+}
+
+int CAuditionPlayer::ReleaseFromOutside(bool onlyHeld)
 {
     int32_t handle;
     {
@@ -166,32 +175,30 @@ int CAuditionPlayer::ReleaseFromOutside(bool report)
         if (m_bStopping)
             return 0;
         handle = m_hStream;
+        // An event may have released the stream since the caller looked.
+        if (handle < 0 && onlyHeld)
+            return 1;
         m_bStopping = true;
     }
     // Close and Unload are made with -1 too when no stream is held (an event has
     // released it already); they fail, and the stop is not reported twice.
     bool released = (handle < 0 || m_fn.Stm_Stop(handle) == 0) && m_fn.Stm_Close(handle) == 0 &&
                     m_fn.Stm_Unload(handle) == 0;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_bStopping = false;
-        if (released)
-            m_hStream = -1;
-    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bStopping = false;
     if (!released)
         return 0;
-    if (report)
-        Source(kDataPlayStopped, 0, 0, 0);
+    m_hStream = -1;
+    ReportStopLocked();
     return 1;
 }
 
-int CAuditionPlayer::ReleaseLocked(bool report)
+int CAuditionPlayer::ReleaseLocked()
 {
     if (m_fn.Stm_Stop(m_hStream) != 0 || m_fn.Stm_Close(m_hStream) != 0 || m_fn.Stm_Unload(m_hStream) != 0)
         return 0;
     m_hStream = -1;
-    if (report)
-        Source(kDataPlayStopped, 0, 0, 0);
+    ReportStopLocked();
     return 1;
 }
 
@@ -208,7 +215,8 @@ int CAuditionPlayer::OnStreamEvent(int32_t event)
     if (m_bStopping || !m_bBound)
         return 0;
     if (event == TNB_EVENT_STOPPED) {
-        Source(kDataPlayStopped, 0, 0, 0);
+        // The stream stays loaded; the next Start or Stop releases it.
+        ReportStopLocked();
         return 0;
     }
     if (event != TNB_EVENT_BOUNDARY || m_hStream < 0)
@@ -221,7 +229,7 @@ int CAuditionPlayer::OnStreamEvent(int32_t event)
     const int32_t ms = m_fn.Stm_Control(m_hStream, TNB_STM_ELAPSED_MS, nullptr);
     Source(kDataPlayPosition, 0, ms, 0);
     if (m_nPending == 0)
-        return ReleaseLocked(true);
+        return ReleaseLocked();
     --m_nPending;
     ++m_nBlockCounter;
     return 0;

@@ -35,10 +35,11 @@ public:
     int Unbind();
     int SetDataSource(AudioDataSource source);
     // 1 when playback has started (reported as 0x101), else 0. A stream still
-    // held (stopped by the middleware, or a failed start) is released first; a
+    // held (stopped by the middleware, or still playing) is released first; a
     // stream that fails to start is released again.
     int Start();
-    // 1 when the stream was stopped and released (reported as 0x103), else 0.
+    // 1 when the stream was stopped and released, else 0. The stop is reported
+    // (0x103) unless it was already, when the middleware stopped by itself.
     int Stop();
     int SetStreamFormat(int32_t format, int32_t channelCode, int32_t rate);
     int OnStreamEvent(int32_t event);
@@ -51,15 +52,18 @@ public:
 
 private:
     intptr_t Source(int32_t code, intptr_t a, intptr_t b, intptr_t c) const;
+    // Reports the stop of a reported start, once; with m_mutex held.
+    void ReportStopLocked();
     // Zeroes ring block `block` and fills it with the stream from byte
     // m_nBlockCounter x 1024 on; the bytes that carry clip data.
     intptr_t FillBlock(int block);
     // Stop, Close and Unload of the held handle, with m_mutex held: only inside
     // an event, where the calls return at once, or where no event can come.
-    int ReleaseLocked(bool report);
+    int ReleaseLocked();
     // The same from the user-interface thread, without holding m_mutex while
-    // the middleware waits for an event in flight.
-    int ReleaseFromOutside(bool report);
+    // the middleware waits for an event in flight. With onlyHeld, no stream
+    // held is success and calls nothing.
+    int ReleaseFromOutside(bool onlyHeld);
 
     mutable std::mutex m_mutex;
     int32_t m_hStream;
@@ -73,6 +77,9 @@ private:
     int32_t m_nBoundaryInfo;
     // A Stop from outside has taken the handle and is waiting for the middleware.
     bool m_bStopping;
+    // The start of the held stream was reported and its stop not yet: every
+    // reported start is followed by exactly one reported stop.
+    bool m_bStartReported;
 };
 
 // The player the stream callback forwards to: the one most recently constructed.
