@@ -3,7 +3,9 @@
 // and the frames it takes are the frames played. When the device refuses the
 // stream's rate it runs at its own default rate and the callback converts by
 // linear interpolation, still counting stream-rate frames.
+#include <fcntl.h>
 #include <portaudio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -159,15 +161,44 @@ std::unique_ptr<Output> OpenPortAudioOutput(uint32_t rate, uint32_t channels)
     return output;
 }
 
+namespace {
+
+// Runs `probe` with the process's stderr pointed at /dev/null. PortAudio's
+// back ends (ALSA, JACK) print dozens of lines while they look for devices
+// that are not there; the library says what matters in one line of its own.
+// This runs once, while the program starts up and before any stream plays.
+template <typename Probe>
+auto Quietly(Probe probe)
+{
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && sink >= 0)
+        dup2(sink, STDERR_FILENO);
+    if (sink >= 0)
+        close(sink);
+    const auto result = probe();
+    std::fflush(stderr);
+    if (saved >= 0) {
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+    }
+    return result;
+}
+
+}  // namespace
+
 bool StartPortAudio()
 {
-    if (Pa_Initialize() != paNoError)
-        return false;
-    if (Pa_GetDefaultOutputDevice() == paNoDevice) {
-        Pa_Terminate();
-        return false;
-    }
-    return true;
+    return Quietly([] {
+        if (Pa_Initialize() != paNoError)
+            return false;
+        if (Pa_GetDefaultOutputDevice() == paNoDevice) {
+            Pa_Terminate();
+            return false;
+        }
+        return true;
+    });
 }
 
 void StopPortAudio() { Pa_Terminate(); }

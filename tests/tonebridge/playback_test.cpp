@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -253,6 +254,39 @@ TEST_F(NullPlayback, ElapsedTimeNeverDecreasesAndStandbyStartsOver)
         EXPECT_EQ(index, -1);
     }
     EXPECT_GT(events.load(), 8);
+}
+
+}  // namespace
+
+namespace {
+
+class DefaultOutput : public TonebridgeTest {};
+
+TEST_F(DefaultOutput, PlaysOnTheDeviceOrSaysOnceThatItFellBackToNull)
+{
+    testing::internal::CaptureStderr();
+    StartWith("portaudio");
+    const std::string said = testing::internal::GetCapturedStderr();
+    const bool fellBack = said.find("playing to the null output") != std::string::npos;
+    if (fellBack) {
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
+    RefillingPlayer player;
+    player.api = &api;
+    player.stopAfter = 6;
+    const int32_t h = ReadyStream(player.ring, 2, 44100, kBlockEnds);
+    ASSERT_GE(h, 0);
+    Listeners::Install(h, [&](intptr_t hh, int32_t e) { player.OnEvent(hh, e); });
+    const auto began = Clock::now();
+    ASSERT_EQ(api.Start(h), 0);
+    ASSERT_TRUE(player.WaitFinished(std::chrono::seconds(30)));
+    const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+    EXPECT_EQ(player.indexes, (std::vector<int32_t>{0, 1, 2, 3, 0, 1}));
+    for (size_t k = 1; k < player.elapsed.size(); ++k)
+        EXPECT_GE(player.elapsed[k], player.elapsed[k - 1]);
+    // Six blocks of 1024 frames at 44.1 kHz, played in real time.
+    EXPECT_GE(player.elapsed.back(), 6 * 1024 * 1000 / 44100);
+    EXPECT_GT(seconds, 0.9 * 6 * 1024 / 44100.0);
 }
 
 }  // namespace

@@ -319,6 +319,8 @@ int PlayIntoFullDisk(const std::string& path)
 
 TEST(StoppedEvent, OutputThatFailsStopsTheStreamWithEventTwo)
 {
+    // The child starts afresh rather than as a fork of a process with threads.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string path = testing::TempDir() + "tonebridge_full_" + std::to_string(getpid()) + ".wav";
     EXPECT_EXIT(std::_Exit(PlayIntoFullDisk(path)), testing::ExitedWithCode(0), "");
     std::remove(path.c_str());

@@ -39,6 +39,12 @@ struct TonebridgeApi {
     // Loads the library and binds every function; false if anything is missing.
     bool Bind()
     {
+        // PortAudio's JACK back end allocates when it is loaded and frees
+        // nothing when it is unloaded; kept loaded for the whole test program,
+        // those allocations stay reachable instead of showing up as leaks of
+        // each test that unloads the library.
+        static void* const portAudio = dlopen("libportaudio.so.2", RTLD_NOW | RTLD_NODELETE);
+        (void)portAudio;
         library = dlopen(TONEBRIDGE_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
         if (!library)
             return false;
