@@ -3,6 +3,7 @@
 // coded silence up to the block boundary where the player stops; the cursor
 // follows the reported milliseconds; the play flag follows start and stop; and
 // Stop ends playback within one block.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -80,6 +81,11 @@ class PlayerEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The sound libraries below the stand-in allocate when they are loaded
+        // and do not free it when unloaded; kept loaded, those allocations stay
+        // reachable instead of showing up as leaks of each test.
+        static void* const portAudio = ::dlopen("libportaudio.so.2", RTLD_NOW | RTLD_NODELETE);
+        (void)portAudio;
         wavPath = folder.File("played.wav");
         ::setenv("TONEBRIDGE_OUTPUT", ("wav:" + wavPath).c_str(), 1);
         shell.mainWindow = true;
