@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -234,6 +235,51 @@ TEST_F(PlayerEndToEndTest, PlayingAgainRestartsTheStreamFromTheSelectionsStart)
     const std::vector<int16_t> expected = ExpectedDecode(tone, 32000, 3 * 2048);
     EXPECT_TRUE(played.samples == expected);
     EXPECT_EQ(shell.playingStates, (std::vector<bool>{true, false, true, false}));
+}
+
+// A clip the stand-in refuses (three channels) or plays (mono), one block long.
+std::atomic<intptr_t> g_channels{3};
+std::atomic<int> g_stops{0};
+
+intptr_t OneBlockSource(int32_t code, intptr_t a, intptr_t b, intptr_t c)
+{
+    switch (code) {
+    case kDataChannelCount:
+        return g_channels.load();
+    case kDataSampleRate:
+        return 16000;
+    case kDataFillAdpcm:
+        std::memset(reinterpret_cast<void*>(a), 0x11, size_t(b));
+        return c == 0 ? b : 0;
+    case kDataPlayStopped:
+        ++g_stops;
+        return -1;
+    default:
+        return -1;
+    }
+}
+
+TEST_F(PlayerEndToEndTest, StreamsWhoseStartFailsAreReleased)
+{
+    void* library = ::dlopen(TVK_TONEBRIDGE_FILE, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    TnbFunctions functions{};
+    ASSERT_EQ(BindTnbFunctions(library, &functions), nullptr);
+    CAuditionPlayer player;
+    ASSERT_EQ(player.Bind(&functions.stream), 1);
+    player.SetDataSource(&OneBlockSource);
+    // More refused starts than the stand-in has stream slots: each is released.
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(player.Start(), 0) << i;
+    EXPECT_EQ(player.StreamHandle(), -1);
+    g_channels = 1;
+    ASSERT_EQ(player.Start(), 1);
+    const auto until = Clock::now() + std::chrono::seconds(5);
+    while (g_stops.load() == 0 && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(g_stops.load(), 1);
+    player.Unbind();
+    ::dlclose(library);
 }
 
 }  // namespace
