@@ -3,9 +3,11 @@
 #include <dlfcn.h>
 #include <malloc.h>
 
-#include <algorithm>
-#include <atomic>
 #include <new>
+
+// The entry points run before a sanitizer runtime has set itself up (it
+// allocates while it starts): they must not be instrumented.
+#define TVK_UNINSTRUMENTED __attribute__((no_sanitize("address", "undefined")))
 
 namespace {
 
@@ -25,9 +27,9 @@ alignas(std::max_align_t) unsigned char g_arena[16384];
 size_t g_arenaUsed;
 bool g_resolving;
 
-bool InArena(const void* p) { return p >= g_arena && p < g_arena + sizeof g_arena; }
+TVK_UNINSTRUMENTED bool InArena(const void* p) { return p >= g_arena && p < g_arena + sizeof g_arena; }
 
-void* FromArena(size_t n)
+TVK_UNINSTRUMENTED void* FromArena(size_t n)
 {
     n = (n + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
     if (g_arenaUsed + n > sizeof g_arena)
@@ -37,7 +39,7 @@ void* FromArena(size_t n)
     return p;
 }
 
-void Resolve()
+TVK_UNINSTRUMENTED void Resolve()
 {
     if (g_malloc || g_resolving)
         return;
@@ -49,33 +51,36 @@ void Resolve()
     g_resolving = false;
 }
 
-std::atomic<int64_t> g_countdown{0};   // 0: not armed
-std::atomic<int64_t> g_seen{0};
-std::atomic<bool> g_fired{false};
-std::atomic<bool> g_accounting{false};
-std::atomic<int64_t> g_live{0};
-std::atomic<int64_t> g_peak{0};
+// Plain variables with atomic builtins: std::atomic's members are functions of
+// their own, instrumented like any other in a sanitizer build.
+int64_t g_countdown;   // 0: not armed
+int64_t g_seen;
+bool g_fired;
+bool g_accounting;
+int64_t g_live;
+int64_t g_peak;
 
 // True when this allocation is the one to fail.
-bool Refuse()
+TVK_UNINSTRUMENTED bool Refuse()
 {
-    if (g_countdown.load(std::memory_order_relaxed) == 0)
+    if (__atomic_load_n(&g_countdown, __ATOMIC_RELAXED) == 0)
         return false;
-    g_seen.fetch_add(1, std::memory_order_relaxed);
-    if (g_countdown.fetch_sub(1, std::memory_order_relaxed) == 1) {
-        g_fired = true;
+    __atomic_fetch_add(&g_seen, 1, __ATOMIC_RELAXED);
+    if (__atomic_fetch_sub(&g_countdown, 1, __ATOMIC_RELAXED) == 1) {
+        __atomic_store_n(&g_fired, true, __ATOMIC_RELAXED);
         return true;
     }
     return false;
 }
 
-void Account(void* p, int64_t sign)
+TVK_UNINSTRUMENTED void Account(void* p, int64_t sign)
 {
-    if (!p || !g_accounting.load(std::memory_order_relaxed))
+    if (!p || !__atomic_load_n(&g_accounting, __ATOMIC_RELAXED))
         return;
-    const int64_t live = g_live.fetch_add(sign * int64_t(malloc_usable_size(p))) + sign * int64_t(malloc_usable_size(p));
-    int64_t peak = g_peak.load(std::memory_order_relaxed);
-    while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
+    const int64_t bytes = sign * int64_t(malloc_usable_size(p));
+    const int64_t live = __atomic_add_fetch(&g_live, bytes, __ATOMIC_RELAXED);
+    int64_t peak = __atomic_load_n(&g_peak, __ATOMIC_RELAXED);
+    while (live > peak && !__atomic_compare_exchange_n(&g_peak, &peak, live, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
     }
 }
 
@@ -83,7 +88,7 @@ void Account(void* p, int64_t sign)
 
 extern "C" {
 
-void* malloc(size_t n)
+TVK_UNINSTRUMENTED void* malloc(size_t n)
 {
     Resolve();
     if (!g_malloc)
@@ -95,7 +100,7 @@ void* malloc(size_t n)
     return p;
 }
 
-void* calloc(size_t n, size_t size)
+TVK_UNINSTRUMENTED void* calloc(size_t n, size_t size)
 {
     Resolve();
     if (!g_calloc) {
@@ -109,13 +114,15 @@ void* calloc(size_t n, size_t size)
     return p;
 }
 
-void* realloc(void* old, size_t n)
+TVK_UNINSTRUMENTED void* realloc(void* old, size_t n)
 {
     Resolve();
     if (InArena(old)) {
-        void* p = malloc(n);
-        if (p)
-            std::copy_n(static_cast<unsigned char*>(old), std::min<size_t>(n, sizeof g_arena - size_t(static_cast<unsigned char*>(old) - g_arena)), static_cast<unsigned char*>(p));
+        // Only the look-up's own requests live there; copy what can be copied.
+        auto* p = static_cast<unsigned char*>(malloc(n));
+        const size_t left = sizeof g_arena - size_t(static_cast<unsigned char*>(old) - g_arena);
+        for (size_t i = 0; p && i < n && i < left; ++i)
+            p[i] = static_cast<unsigned char*>(old)[i];
         return p;
     }
     if (n > 0 && Refuse())
@@ -126,7 +133,7 @@ void* realloc(void* old, size_t n)
     return p;
 }
 
-void free(void* p)
+TVK_UNINSTRUMENTED void free(void* p)
 {
     if (!p || InArena(p))
         return;
@@ -157,30 +164,30 @@ namespace allochooks {
 
 void ArmCountdown(int64_t n)
 {
-    g_fired = false;
-    g_seen = 0;
-    g_countdown = n;
+    __atomic_store_n(&g_fired, false, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&g_seen, 0, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&g_countdown, n, __ATOMIC_SEQ_CST);
 }
 
 bool DisarmCountdown()
 {
-    g_countdown = 0;
-    return g_fired.load();
+    __atomic_store_n(&g_countdown, 0, __ATOMIC_SEQ_CST);
+    return __atomic_load_n(&g_fired, __ATOMIC_SEQ_CST);
 }
 
-int64_t AllocationsSinceArmed() { return g_seen.load(); }
+int64_t AllocationsSinceArmed() { return __atomic_load_n(&g_seen, __ATOMIC_SEQ_CST); }
 
 void StartAccounting()
 {
-    g_live = 0;
-    g_peak = 0;
-    g_accounting = true;
+    __atomic_store_n(&g_live, 0, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&g_peak, 0, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&g_accounting, true, __ATOMIC_SEQ_CST);
 }
 
 int64_t StopAccounting()
 {
-    g_accounting = false;
-    return g_peak.load();
+    __atomic_store_n(&g_accounting, false, __ATOMIC_SEQ_CST);
+    return __atomic_load_n(&g_peak, __ATOMIC_SEQ_CST);
 }
 
 }  // namespace allochooks

@@ -4,6 +4,7 @@
 // to the destination; once no allocation fails, the operation succeeds.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -174,7 +175,7 @@ TEST(ModelOutOfMemory, EveryFailingAllocationLeavesTheClipAndAnswersMinus1000)
     for (const Operation& op : Operations()) {
         SCOPED_TRACE(op.name);
         const int tried = FailEachAllocation(op);
-        RecordProperty(op.name, tried);
+        std::printf("%s: %d allocations, each failed in turn\n", op.name.c_str(), tried);
     }
 }
 
