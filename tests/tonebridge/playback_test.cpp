@@ -133,6 +133,19 @@ struct RefillingPlayer {
         std::unique_lock<std::mutex> hold(lock);
         return done.wait_for(hold, limit, [this] { return finished; });
     }
+
+    // Starts the ready stream `handle` and waits until the player has stopped
+    // it after `events` boundary events; the seconds that took, or -1.
+    double Play(TonebridgeApi& bridge, int32_t handle, int events)
+    {
+        api = &bridge;
+        stopAfter = events;
+        Listeners::Install(handle, [this](intptr_t h, int32_t e) { OnEvent(h, e); });
+        const auto began = Clock::now();
+        if (bridge.Start(handle) != 0 || !WaitFinished(std::chrono::seconds(30)))
+            return -1;
+        return std::chrono::duration<double>(Clock::now() - began).count();
+    }
 };
 
 struct PlayCase {
@@ -159,15 +172,10 @@ TEST_P(WavPlayback, FileHoldsExactlyTheDecodeOfTheBytesPlayed)
 {
     const PlayCase& c = GetParam();
     RefillingPlayer player;
-    player.api = &api;
-    player.stopAfter = 10;
     const int32_t h = ReadyStream(player.ring, c.channels, c.rate, kBlockEnds);
     ASSERT_GE(h, 0);
-    Listeners::Install(h, [&](intptr_t hh, int32_t e) { player.OnEvent(hh, e); });
-    const auto began = Clock::now();
-    ASSERT_EQ(api.Start(h), 0);
-    ASSERT_TRUE(player.WaitFinished(std::chrono::seconds(30)));
-    const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+    const double seconds = player.Play(api, h, 10);
+    ASSERT_GT(seconds, 0);
 
     EXPECT_EQ(player.results, (std::vector<int32_t>{0, 0, 0})) << "Stop, Close, Unload from inside";
     const std::vector<uint8_t> played(player.stream.begin(), player.stream.begin() + 10 * kBlockBytes);
@@ -189,13 +197,9 @@ TEST_P(WavPlayback, EventsComeInRingOrderOnTheStreamsThreadWithTheirElapsedTime)
 {
     const PlayCase& c = GetParam();
     RefillingPlayer player;
-    player.api = &api;
-    player.stopAfter = 9;
     const int32_t h = ReadyStream(player.ring, c.channels, c.rate, kBlockEnds);
     ASSERT_GE(h, 0);
-    Listeners::Install(h, [&](intptr_t hh, int32_t e) { player.OnEvent(hh, e); });
-    ASSERT_EQ(api.Start(h), 0);
-    ASSERT_TRUE(player.WaitFinished(std::chrono::seconds(30)));
+    ASSERT_GT(player.Play(api, h, 9), 0);
 
     const uint64_t framesPerBlock = c.channels == 1 ? 2 * kBlockBytes : kBlockBytes;
     ASSERT_EQ(player.indexes.size(), 9u);
@@ -272,15 +276,10 @@ TEST_F(DefaultOutput, PlaysOnTheDeviceOrSaysOnceThatItFellBackToNull)
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     }
     RefillingPlayer player;
-    player.api = &api;
-    player.stopAfter = 6;
     const int32_t h = ReadyStream(player.ring, 2, 44100, kBlockEnds);
     ASSERT_GE(h, 0);
-    Listeners::Install(h, [&](intptr_t hh, int32_t e) { player.OnEvent(hh, e); });
-    const auto began = Clock::now();
-    ASSERT_EQ(api.Start(h), 0);
-    ASSERT_TRUE(player.WaitFinished(std::chrono::seconds(30)));
-    const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+    const double seconds = player.Play(api, h, 6);
+    ASSERT_GT(seconds, 0);
     EXPECT_EQ(player.indexes, (std::vector<int32_t>{0, 1, 2, 3, 0, 1}));
     for (size_t k = 1; k < player.elapsed.size(); ++k)
         EXPECT_GE(player.elapsed[k], player.elapsed[k - 1]);
