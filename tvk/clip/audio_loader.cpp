@@ -89,10 +89,14 @@ int LoadAudioImage(int kind, const void* image, uint32_t size, WaveClip* clip)
         reader.reset(new (std::nothrow) CWavReader(&stream));
     else if (kind == kAudioKindAiff)
         reader.reset(new (std::nothrow) CAiffReader(&stream));
-    if (!reader)
+    if (!reader || reader->RanOutOfMemory())
         return kLoadErrMemory;
     if (const int error = CheckFormat(*reader))
         return error;
+    // A file without a single frame is as unplayable as one too short to
+    // hear, and says so, rather than failing the allocation of nothing.
+    if (reader->m_nFrames <= 0)
+        return kLoadErrTooShort;
     return FillClip(*reader, clip);
 }
 
