@@ -25,11 +25,9 @@ constexpr std::chrono::milliseconds kIdle{1};
 
 }  // namespace
 
-extern thread_local const Stream* t_workerOf;
-
 void Stream::Run(Plan plan)
 {
-    t_workerOf = this;
+    s_pWorkerOf = this;
     Output* output;
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -48,7 +46,7 @@ void Stream::Run(Plan plan)
 
     for (;;) {
         {
-            std::unique_lock<std::mutex> hold(m_lock);
+            std::lock_guard<std::mutex> hold(m_lock);
             if (m_bStopAsked)
                 break;
         }
@@ -90,7 +88,7 @@ void Stream::Run(Plan plan)
         std::unique_lock<std::mutex> hold(m_lock);
         m_wake.wait_for(hold, kIdle, [this] { return m_bStopAsked; });
     }
-    t_workerOf = nullptr;
+    s_pWorkerOf = nullptr;
     m_bWorkerRunning.store(false, std::memory_order_release);
 }
 
