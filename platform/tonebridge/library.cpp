@@ -40,7 +40,7 @@ std::vector<std::shared_ptr<Stream>> Library::TakeAllLocked()
 void Library::EndAll(std::vector<std::shared_ptr<Stream>>& streams)
 {
     for (auto& stream : streams)
-        stream->Release();
+        stream->Stop();
     streams.clear();
 }
 
@@ -110,7 +110,7 @@ int32_t Library::DeviceControlEx(int32_t code)
 int32_t Library::Terminate()
 {
     // A callback cannot wait for its own thread to end.
-    if (OnAnyStreamWorker())
+    if (Stream::OnAnyWorkerThread())
         return kOutOfOrder;
     std::vector<std::shared_ptr<Stream>> streams;
     bool portAudio;
@@ -178,9 +178,9 @@ int32_t Library::Unload(int32_t handle)
     std::shared_ptr<Stream> stream = Find(handle);
     if (!stream)
         return kBadHandle;
-    // From outside the callback this waits for the worker; from inside it the
+    // From outside the callback Stop waits for the worker; from inside it the
     // worker ends after the callback returns, and is joined later.
-    stream->Release();
+    stream->Stop();
     std::lock_guard<std::mutex> hold(m_lock);
     const int32_t slot = handle & (kSlots - 1);
     if (m_slots[slot] == stream) {

@@ -1,9 +1,9 @@
 #include "platform/tonebridge/stream.h"
 
-#include "platform/tonebridge/results.h"
-
 #include <limits>
 #include <system_error>
+
+#include "platform/tonebridge/results.h"
 
 namespace tonebridge {
 namespace {
@@ -14,8 +14,7 @@ constexpr int32_t kMaxBlocks = 64;
 
 }  // namespace
 
-// The stream whose worker runs on this thread, if any.
-thread_local const Stream* t_workerOf = nullptr;
+thread_local const Stream* Stream::s_pWorkerOf = nullptr;
 
 Stream::Stream(int32_t handle, const uint8_t* ring, uint32_t size, OutputChoice output)
     : m_nHandle(handle), m_pRing(ring), m_nSize(size), m_outputChoice(std::move(output))
@@ -24,6 +23,8 @@ Stream::Stream(int32_t handle, const uint8_t* ring, uint32_t size, OutputChoice 
 
 Stream::~Stream()
 {
+    // The owners join the worker before they let go of the stream; should the
+    // last owner be the worker itself, it must not wait for itself.
     if (m_worker.joinable()) {
         if (m_worker.get_id() == std::this_thread::get_id())
             m_worker.detach();
@@ -32,9 +33,9 @@ Stream::~Stream()
     }
 }
 
-bool Stream::OnWorkerThread() const { return t_workerOf == this; }
+bool Stream::OnWorkerThread() const { return s_pWorkerOf == this; }
 
-bool OnAnyStreamWorker() { return t_workerOf != nullptr; }
+bool Stream::OnAnyWorkerThread() { return s_pWorkerOf != nullptr; }
 
 int32_t Stream::SetFormat(const int32_t* record)
 {
@@ -176,12 +177,6 @@ int32_t Stream::Stop()
     if (output)
         output->Finish();
     return kOk;
-}
-
-void Stream::Release()
-{
-    Stop();
-    JoinWorker();
 }
 
 void Stream::JoinWorker()

@@ -7,7 +7,7 @@
 // back to loaded. Format and block table may be set in any state but running.
 //
 // Threading: the callback runs on the worker with no lock held. Called from
-// inside it, Stop, Close and Release of the same stream return at once and the
+// inside it, Stop and Close of the same stream (and Unload) return at once and the
 // worker ends as soon as the callback returns; called from any other thread
 // they return only after the worker has ended, so no callback is in flight and
 // none follows.
@@ -26,9 +26,6 @@
 
 namespace tonebridge {
 
-// True on the worker thread of any stream, that is inside a stream's callback.
-bool OnAnyStreamWorker();
-
 class Stream {
 public:
     Stream(int32_t handle, const uint8_t* ring, uint32_t size, OutputChoice output);
@@ -45,10 +42,10 @@ public:
     int32_t Stop();
     int32_t BoundaryIndex(int32_t* out) const;
     int32_t ElapsedMs() const;
-    // Stops for good before the handle goes away (Unload, Terminate).
-    void Release();
     // Waits for a worker that has been told to end; no effect on the worker's own thread.
     void JoinWorker();
+    // True on the worker thread of any stream, that is inside a stream's callback.
+    static bool OnAnyWorkerThread();
     // True when the worker has ended or never ran.
     bool WorkerEnded() const { return !m_bWorkerRunning.load(std::memory_order_acquire); }
 
@@ -64,6 +61,8 @@ private:
     };
 
     bool OnWorkerThread() const;
+    // The stream whose worker runs on this thread, if any.
+    static thread_local const Stream* s_pWorkerOf;
     // Ends the stream under the lock; the output is finished by the caller.
     std::unique_ptr<Output> EndLocked(State next);
     void Run(Plan plan);

@@ -2,7 +2,7 @@
 // fires the boundary event of each registered block once the output has
 // played its last byte.
 //
-// Two rules keep the ring and the events straight. A pushed piece never
+// Two rules keep the ring and the events straight. A pushed run of frames never
 // crosses a boundary, and due events are fired before anything more is
 // pushed, so an output that plays frames as they are pushed (the clock-paced
 // ones) has played exactly up to the boundary when its event fires. And the
@@ -18,18 +18,16 @@
 namespace tonebridge {
 namespace {
 
-// Largest piece pushed at once, in frames.
-constexpr uint32_t kPieceFrames = 512;
+// Largest run of frames pushed at once.
+constexpr uint32_t kRunFrames = 512;
 // How long the worker waits when the output has no room yet.
 constexpr std::chrono::milliseconds kIdle{1};
 
 }  // namespace
 
-extern thread_local const Stream* t_workerOf;
-
 void Stream::Run(Plan plan)
 {
-    t_workerOf = this;
+    s_pWorkerOf = this;
     Output* output;
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -41,14 +39,14 @@ void Stream::Run(Plan plan)
     // Boundaries are counted across laps: boundary k ends block k % blocks of lap k / blocks.
     auto boundaryByte = [&](uint64_t k) { return k / blocks * m_nSize + plan.blockEnds[k % blocks] + 1; };
     uint64_t nextEvent = 0;      // the next boundary to report
-    uint64_t nextPiece = 0;      // the first boundary past what has been pushed
+    uint64_t nextRun = 0;      // the first boundary past what has been pushed
     uint64_t readLimit = m_nSize;  // bytes that may be read before the next report
     uint64_t pushed = 0;         // frames
-    std::vector<int16_t> piece(size_t(kPieceFrames) * plan.channels);
+    std::vector<int16_t> run(size_t(kRunFrames) * plan.channels);
 
     for (;;) {
         {
-            std::unique_lock<std::mutex> hold(m_lock);
+            std::lock_guard<std::mutex> hold(m_lock);
             if (m_bStopAsked)
                 break;
         }
@@ -76,21 +74,21 @@ void Stream::Run(Plan plan)
             continue;
         }
 
-        while (boundaryByte(nextPiece) * framesPerByte <= pushed)
-            ++nextPiece;
-        const uint64_t limit = std::min(boundaryByte(nextPiece), readLimit) * framesPerByte - pushed;
-        uint32_t frames = uint32_t(std::min<uint64_t>({output->Room(), limit, kPieceFrames}));
+        while (boundaryByte(nextRun) * framesPerByte <= pushed)
+            ++nextRun;
+        const uint64_t limit = std::min(boundaryByte(nextRun), readLimit) * framesPerByte - pushed;
+        uint32_t frames = uint32_t(std::min<uint64_t>({output->Room(), limit, kRunFrames}));
         frames -= frames % framesPerByte;
         if (frames > 0) {
-            decoder.Decode(frames / framesPerByte, piece.data());
-            if (output->Push(piece.data(), frames))
+            decoder.Decode(frames / framesPerByte, run.data());
+            if (output->Push(run.data(), frames))
                 pushed += frames;
             continue;
         }
         std::unique_lock<std::mutex> hold(m_lock);
         m_wake.wait_for(hold, kIdle, [this] { return m_bStopAsked; });
     }
-    t_workerOf = nullptr;
+    s_pWorkerOf = nullptr;
     m_bWorkerRunning.store(false, std::memory_order_release);
 }
 

@@ -236,8 +236,8 @@ TEST_F(NullPlayback, ElapsedTimeNeverDecreasesAndStandbyStartsOver)
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         EXPECT_EQ(api.Control(h, TNB_STM_ELAPSED_MS, nullptr), 0);
-        ASSERT_EQ(api.Start(h), 0);
         const auto began = Clock::now();
+        ASSERT_EQ(api.Start(h), 0);
         int32_t last = 0;
         while (Clock::now() - began < std::chrono::milliseconds(250)) {
             const int32_t ms = api.Control(h, TNB_STM_ELAPSED_MS, nullptr);
@@ -245,10 +245,12 @@ TEST_F(NullPlayback, ElapsedTimeNeverDecreasesAndStandbyStartsOver)
             last = ms;
         }
         ASSERT_EQ(api.Stop(h), 0);
+        const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
         const int32_t atStop = api.Control(h, TNB_STM_ELAPSED_MS, nullptr);
         EXPECT_GE(atStop, last);
-        EXPECT_GT(atStop, 150) << "about 250 ms were played";
-        EXPECT_LT(atStop, 350);
+        // Played in real time: never ahead of the clock, and not far behind it.
+        EXPECT_LE(atStop, wallMs + 1);
+        EXPECT_GT(atStop, 0.6 * 250) << "about 250 ms were played";
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         EXPECT_EQ(api.Control(h, TNB_STM_ELAPSED_MS, nullptr), atStop) << "stopped streams stay put";
         int32_t index = -2;

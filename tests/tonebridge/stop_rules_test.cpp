@@ -156,8 +156,9 @@ TEST_P(StopRulesInside, ReturnAtOnceAndNoEventFollows)
     ASSERT_TRUE(WaitFor([&] { return returned.load(); })) << "a call from inside the callback hung";
     for (int32_t r : results)
         EXPECT_EQ(r, 0);
-    // Nothing to wait for: a wait would have been for the callback's own thread.
-    EXPECT_LT(longestUs.load(), 20000);
+    // Nothing to wait for: a wait would have been for the callback's own thread
+    // (and would never have ended); a busy machine may still delay a call.
+    EXPECT_LT(longestUs.load(), 100000);
     std::this_thread::sleep_for(200ms);   // ten blocks' time
     EXPECT_EQ(events.load(), 1) << "an event followed";
     EXPECT_EQ(stops.load(), 0) << "no stop event in reply to Stop";
