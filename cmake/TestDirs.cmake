@@ -1,7 +1,8 @@
 # One test program per folder of tests: every .cpp in DIR is compiled into NAME
 # and linked with the libraries given after LIBS. A folder without sources adds nothing.
+# ENVIRONMENT sets variables (NAME=VALUE) for every test of the program.
 function(tvk_add_test_dir NAME DIR)
-  cmake_parse_arguments(ARG "" "LABEL" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "LIBS;ENVIRONMENT" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -12,9 +13,13 @@ function(tvk_add_test_dir NAME DIR)
   add_executable(${NAME} ${srcs})
   target_include_directories(${NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${NAME} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  set(props LABELS ${ARG_LABEL})
+  if(ARG_ENVIRONMENT)
+    list(APPEND props ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
   gtest_discover_tests(${NAME}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS ${ARG_LABEL}
+    PROPERTIES ${props}
     DISCOVERY_TIMEOUT 120)
 endfunction()
 
