@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         CurrentFakeClip() = &clip;
-        frame = new wxFrame(nullptr, wxID_ANY, "TVK", wxDefaultPosition, wxSize(1000, 600));
+        frame = new wxFrame(nullptr, wxID_ANY, "TVK", wxPoint(0, 0), wxSize(1000, 600));
         ctrl = new CWaveViewCtrl(frame, wxID_ANY);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(ctrl, 1, wxEXPAND);
