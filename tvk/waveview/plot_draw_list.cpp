@@ -80,6 +80,22 @@ void PlotDrawList::Fill(const PlotRect& rect, PlotColor color)
     PlotRect cut = rect;
     if (m_bClip ? !Intersect(rect, m_rcClip, cut) : (rect.left >= rect.right || rect.top >= rect.bottom))
         return;
+    // A run that continues the previous one in the same column or row joins
+    // it: the strokes of a wave column and the joins between columns become
+    // about one rectangle per column.
+    if (!m_ops.empty() && m_ops.back().kind == PlotDrawOp::Kind::Fill && m_ops.back().color == color) {
+        PlotRect& last = m_ops.back().rects.back();
+        if (last.left == cut.left && last.right == cut.right && cut.top <= last.bottom && cut.bottom >= last.top) {
+            last.top = std::min(last.top, cut.top);
+            last.bottom = std::max(last.bottom, cut.bottom);
+            return;
+        }
+        if (last.top == cut.top && last.bottom == cut.bottom && cut.left <= last.right && cut.right >= last.left) {
+            last.left = std::min(last.left, cut.left);
+            last.right = std::max(last.right, cut.right);
+            return;
+        }
+    }
     *AddRect(PlotDrawOp::Kind::Fill, color) = cut;
 }
 
