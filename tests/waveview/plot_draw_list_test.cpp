@@ -5,7 +5,7 @@ namespace {
 
 constexpr PlotColor kInk = PlotRgb(1, 2, 3);
 
-// The painted pixels of a 20 x 20 image as rows of '#' and '.'.
+// The painted pixels of a small image as rows of '#' and '.'.
 std::vector<std::string> Rows(const PlotDrawList& list, int32_t w = 12, int32_t h = 12)
 {
     PixelImage image(w, h);

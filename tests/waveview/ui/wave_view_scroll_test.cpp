@@ -19,6 +19,8 @@ protected:
 
 TEST_F(WaveViewScrollTest, ScrollBarHiddenWithoutAClipDisabledAtTheFullView)
 {
+    EXPECT_STREQ(ctrl->GetClassInfo()->GetClassName(), L"CWaveViewCtrl");
+    EXPECT_TRUE(ctrl->IsKindOf(wxCLASSINFO(wxWindow)));
     ctrl->SetDataSource(&FakeDataSource);
     EXPECT_EQ(ctrl->Refresh(), 0);
     EXPECT_FALSE(ctrl->GetScrollBar()->IsShown());

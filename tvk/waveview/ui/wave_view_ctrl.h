@@ -100,4 +100,7 @@ private:
     wxFont m_labelFont;
     PlotCursor m_shownCursor;
     std::atomic<bool> m_bRepaintPosted;
+
+    // Type information under the name "CWaveViewCtrl"; no dynamic creation.
+    wxDECLARE_ABSTRACT_CLASS(CWaveViewCtrl);
 };
