@@ -1,9 +1,10 @@
 // Renders of the waveform control over a 10-minute 48 kHz stereo clip at
 // 1920 x 1080: the full view, 2 samples per pixel near the end, sample mode at
-// the end, and thumb-track scrolling at 10 samples per pixel. Each is measured
-// for the whole control (draw list and pixels) and for the draw list alone; the
-// full view also without the level summary, for comparison. Needs an X display
-// (run under xvfb-run).
+// the end, and thumb-track scrolling at 10 samples per pixel (each event a
+// render and a paint). Renders are measured for the whole control (draw list
+// and pixels) and for the draw list alone, the full view also without the level
+// summary, for comparison; then the paint's composition and the summary build.
+// Needs an X display (run under xvfb-run).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -179,6 +180,25 @@ void BM_ThumbTrack200(benchmark::State& state)
     SetCounters(state);
 }
 BENCHMARK(BM_ThumbTrack200)->Unit(benchmark::kMillisecond);
+
+// What a paint does on every selection change: the back buffer with the
+// selection inverted and the cursor drawn over it.
+void BM_ComposeFrame(benchmark::State& state)
+{
+    Display& d = Shown();
+    if (!d.ctrl) {
+        state.SkipWithError("no display");
+        return;
+    }
+    d.ctrl->ShowRange(0, int(kFrames - 1));
+    d.ctrl->SetSelection(int(kFrames / 4), int(kFrames / 2));
+    d.ctrl->SetCursorPos(int(kFrames / 3));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(d.ctrl->ComposeFrame());
+    d.ctrl->SetSelection(-1, -1);
+    d.ctrl->SetCursorPos(-1);
+}
+BENCHMARK(BM_ComposeFrame)->Unit(benchmark::kMillisecond);
 
 // Building both channels' summaries, as after opening or editing the clip.
 void BM_SummaryBuild(benchmark::State& state)

@@ -57,8 +57,6 @@ void LineRuns(PlotPoint from, PlotPoint to, Emit emit)
     }
 }
 
-constexpr int32_t kDotLength = 3;
-
 }  // namespace
 
 void PlotDrawList::Clear()
@@ -69,7 +67,7 @@ void PlotDrawList::Clear()
 
 PlotRect* PlotDrawList::AddRect(PlotDrawOp::Kind kind, PlotColor color)
 {
-    if (m_ops.empty() || m_ops.back().kind != kind || (kind == PlotDrawOp::Kind::Fill && m_ops.back().color != color))
+    if (m_ops.empty() || m_ops.back().kind != kind || (kind != PlotDrawOp::Kind::Invert && m_ops.back().color != color))
         m_ops.push_back(PlotDrawOp{kind, color, {}, {}, {}});
     m_ops.back().rects.emplace_back();
     return &m_ops.back().rects.back();
@@ -110,14 +108,20 @@ void PlotDrawList::StyledLine(PlotPoint from, PlotPoint to, PlotColor color, int
         Line(from, to, color);
         return;
     }
-    // Pixel i along the line is painted when (i / 3) is even.
+    // A line running right or down, not clipped, is one dotted rectangle.
+    if (!m_bClip && ((from.y == to.y && to.x > from.x) || (from.x == to.x && to.y > from.y))) {
+        *AddRect(PlotDrawOp::Kind::Dots, color) =
+            from.y == to.y ? PlotRect{from.x, from.y, to.x, from.y + 1} : PlotRect{from.x, from.y, from.x + 1, to.y};
+        return;
+    }
+    // Otherwise dot by dot: pixel i along the line is painted when (i / 3) is even.
     int64_t index = 0;
     LineRuns(from, to, [&](const PlotRect& run) {
         const bool vertical = RectWidth(run) == 1 && RectHeight(run) > 1;
         const int32_t length = vertical ? RectHeight(run) : RectWidth(run);
         const bool forward = vertical ? to.y >= from.y : to.x >= from.x;
         for (int32_t k = 0; k < length; ++k, ++index) {
-            if ((index / kDotLength) % 2 != 0)
+            if ((index / kPlotDotLength) % 2 != 0)
                 continue;
             const int32_t offset = forward ? k : length - 1 - k;
             if (vertical)
