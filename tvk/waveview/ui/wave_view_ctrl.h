@@ -6,7 +6,9 @@
 // only through the data source (code 0x200).
 //
 // Everything runs on the user-interface thread except SetCursorPos, SetPlaying
-// and PostCursorPos, which the playback thread may call.
+// and PostCursorPos, which the playback thread may call. A frame that loses
+// the focus passes that on as a wxEVT_KILL_FOCUS event to the control, which
+// then stops scrolling on its own and lets the mouse go.
 #pragma once
 
 #include <atomic>
