@@ -67,15 +67,39 @@ inline void set_delay_address(program_image& p, int word, int32_t address, bool 
     w.high = static_cast<uint16_t>((w.high & ~0x41FFu) | ((address >> 4) & 0x1FF) | (area_b ? 0x4000 : 0));
 }
 
-// Delay length k := f(first) - f(second): addresses for a wanted length.
+inline int32_t delay_address_of(const program_image& p, int word)
+{
+    return effect_delay_address(p[static_cast<size_t>(word)].low, p[static_cast<size_t>(word)].high);
+}
+
+// Whether a program word holds the word of a template that covers it.
+inline bool holds_template_word(const program_image& p, int word)
+{
+    for (const effect_template& t : effect_templates) {
+        const int k = word - t.first_word;
+        if (k >= 0 && k < t.count && p[static_cast<size_t>(word)].low == t.words[k].low &&
+            p[static_cast<size_t>(word)].high == t.words[k].high)
+            return true;
+    }
+    return false;
+}
+
+// Delay length k := f(first) - f(second): addresses for a wanted length (in area
+// A of 8192 words). A first word that belongs to a template keeps its address
+// and the second word follows it.
 inline void set_delay_length(program_image& p, effect_delay_table table, int length_index, int32_t length)
 {
     const effect_delay_rows rows = effect_delay_lengths(table);
     for (int32_t k = 0; k < rows.count; ++k) {
-        if (rows.rows[k].length != length_index)
+        const effect_delay_row& row = rows.rows[k];
+        if (row.length != length_index)
             continue;
-        set_delay_address(p, rows.rows[k].second, 0x100);
-        set_delay_address(p, rows.rows[k].first, 0x100 + length);
+        if (holds_template_word(p, row.first)) {
+            set_delay_address(p, row.second, (delay_address_of(p, row.first) - length + 8192) % 8192);
+        } else {
+            set_delay_address(p, row.second, 0x100);
+            set_delay_address(p, row.first, 0x100 + length);
+        }
     }
 }
 
@@ -131,6 +155,12 @@ public:
     {
         control(48, 0x80);
         control(48, 0x00);
+        download_words(p);
+    }
+
+    // The same without the hold release before it.
+    void download_words(const program_image& p)
+    {
         control(48, 0x01);
         address(0);
         for (const effect_program_word& w : p)
