@@ -89,3 +89,41 @@ effect_delay_rows effect_delay_lengths(effect_delay_table table)
         return {nullptr, 0};
     return delay_tables[table];
 }
+
+namespace {
+
+void place(int id, effect_sheet_word* program)
+{
+    const effect_template& t = effect_templates[id];
+    for (int k = 0; k < t.count; ++k)
+        program[t.first_word + k] = t.words[k];
+}
+
+} // namespace
+
+void effect_sheet_place_templates(const int32_t variants[6], effect_sheet_word program[effect_program_words])
+{
+    const int32_t cls = variants[0], block1 = variants[1], block2 = variants[2], block3 = variants[3];
+    const int32_t block1_sub = variants[4], block5 = variants[5];
+    if (cls == 1) {
+        place(effect_t0, program);
+    } else if (cls == 0) {
+        place(effect_s0, program);
+        if (block3 >= 0 && block3 <= 7)
+            place(effect_t0 + 3 + block3, program);
+        else if (block3 == 8)
+            place(effect_s2, program);
+        if (block2 == 0)
+            place(effect_t0 + 1, program);
+        else if (block2 == 1)
+            place(effect_t0 + 2, program);
+        else if (block2 == 2)
+            place(effect_s1, program);
+    }
+    if (block5 >= 0 && block5 <= 4)
+        place(effect_t0 + 11 + block5, program);
+    if (block1 == 0)
+        place(effect_t0 + (block1_sub == 0 ? 16 : 17), program);
+    else if (block1 == 1)
+        place(effect_t0 + 18, program);
+}

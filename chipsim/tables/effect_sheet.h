@@ -33,6 +33,14 @@ enum effect_template_id : int {
 
 extern const effect_template effect_templates[effect_template_count];
 
+inline constexpr int effect_program_words = 768;
+
+// The templates a program needs to be recognised as a variant set (class, [1],
+// [2], [3], [4], [5] as recognition numbers them), laid into a program image;
+// words no template covers are left as they are. Sets that recognition cannot
+// produce (say [1] = 1 with [4] = 0) are laid out as the nearest it can.
+void effect_sheet_place_templates(const int32_t variants[6], effect_sheet_word program[effect_program_words]);
+
 // One map-A row: coefficient word -> ramped parameter target << shift, the
 // coefficient bit-permuted first when convert is 1.
 struct effect_map_a_row {

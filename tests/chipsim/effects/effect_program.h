@@ -34,28 +34,12 @@ inline void place(program_image& p, int id)
 
 inline program_image build_program(const variants& v)
 {
+    const int32_t set[6] = {v.cls, v.block1, v.block2, v.block3, v.block1_sub, v.block5};
+    effect_sheet_word words[effect_program_words] = {};
+    effect_sheet_place_templates(set, words);
     program_image p{};
-    if (v.cls == 1) {
-        place(p, effect_t0);
-    } else if (v.cls == 0) {
-        place(p, effect_s0);
-        if (v.block3 <= 7)
-            place(p, effect_t0 + 3 + v.block3);
-        else if (v.block3 == 8)
-            place(p, effect_s2);
-        if (v.block2 == 0)
-            place(p, effect_t0 + 1);
-        else if (v.block2 == 1)
-            place(p, effect_t0 + 2);
-        else if (v.block2 == 2)
-            place(p, effect_s1);
-    }
-    if (v.block5 <= 4)
-        place(p, effect_t0 + 11 + v.block5);
-    if (v.block1 == 0)
-        place(p, effect_t0 + (v.block1_sub == 0 ? 16 : 17));
-    else if (v.block1 == 1)
-        place(p, effect_t0 + 18);
+    for (size_t w = 0; w < p.size(); ++w)
+        p[w] = {words[w].low, words[w].high};
     return p;
 }
 
