@@ -52,6 +52,7 @@ void clear_parameters(effect_core& core)
     std::fill(std::begin(core.ramp), std::end(core.ramp), 0);
     std::fill(std::begin(core.step), std::end(core.step), 0);
     core.any_ramp = 0;
+    core.ramping_count = 0;
     std::fill(std::begin(core.scaled_current), std::end(core.scaled_current), 0);
     std::fill(std::begin(core.scaled_target), std::end(core.scaled_target), 0);
 }

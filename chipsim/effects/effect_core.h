@@ -87,9 +87,18 @@ struct effect_core {
     int32_t ramp[effect_param_count];
     int32_t step[effect_param_count];
     int32_t any_ramp;
-    // The groups of the recognised variant set (refreshed with it).
+    // The groups of the recognised variant set (refreshed with it), and the
+    // parameters of those groups whose ramp flag is set, so that a step visits
+    // only the parameters that move.
     effect_param_range ramp_groups[effect_ramp_group_max];
     int32_t ramp_group_count;
+    // Each moving parameter's index, value, step and target side by side, so
+    // that a step runs over them as plain arrays.
+    int32_t ramping[effect_param_count];
+    int32_t ramp_value[effect_param_count];
+    int32_t ramp_step_of[effect_param_count];
+    int32_t ramp_target[effect_param_count];
+    int32_t ramping_count;
 
     effect_map_b_entry map_b[effect_memory_words];
     int32_t scaled_current[effect_scaled_count];

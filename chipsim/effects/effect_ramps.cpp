@@ -49,6 +49,23 @@ int collect_groups(const effect_variant_set& r, const effect_variant_set& c, boo
     return n;
 }
 
+// The list of flagged parameters within the cached groups, and the any-ramp flag.
+void list_ramping(effect_core& core)
+{
+    int32_t n = 0;
+    for (int g = 0; g < core.ramp_group_count; ++g)
+        for (int32_t p = core.ramp_groups[g].first; p <= core.ramp_groups[g].last; ++p)
+            if (core.ramp[p]) {
+                core.ramping[n] = p;
+                core.ramp_value[n] = core.current[p];
+                core.ramp_step_of[n] = core.step[p];
+                core.ramp_target[n] = core.target[p];
+                ++n;
+            }
+    core.ramping_count = n;
+    core.any_ramp = n > 0 ? 1 : 0;
+}
+
 } // namespace
 
 void effect_refresh_ramp_groups(effect_core& core)
@@ -58,6 +75,7 @@ void effect_refresh_ramp_groups(effect_core& core)
     for (int g = 0; g < n; ++g)
         core.ramp_groups[g] = groups[g].range;
     core.ramp_group_count = n;
+    list_ramping(core);
 }
 
 bool effect_ramp_range(effect_core& core, int32_t first, int32_t last, bool ramp)
@@ -84,31 +102,47 @@ void effect_start_ramps(effect_core& core)
 {
     ramp_group groups[effect_ramp_group_max];
     const int n = collect_groups(core.recognised, core.committed, core.run == 1, groups);
-    bool any = false;
     for (int g = 0; g < n; ++g)
-        any |= effect_ramp_range(core, groups[g].range.first, groups[g].range.last, groups[g].ramp);
-    core.any_ramp = any ? 1 : 0;
+        effect_ramp_range(core, groups[g].range.first, groups[g].range.last, groups[g].ramp);
+    list_ramping(core); // also the any-ramp flag
 }
 
 void effect_ramp_step(effect_core& core)
 {
-    bool any = false;
-    for (int g = 0; g < core.ramp_group_count; ++g) {
-        for (int32_t p = core.ramp_groups[g].first; p <= core.ramp_groups[g].last; ++p) {
-            if (!core.ramp[p])
-                continue;
-            const int32_t step = core.step[p];
-            int64_t v = static_cast<int64_t>(core.current[p]) + step;
-            if ((step >= 1 && v >= core.target[p]) || (step <= 0 && v <= core.target[p])) {
-                v = core.target[p];
-                core.ramp[p] = 0;
-            } else {
-                any = true;
-            }
-            core.current[p] = static_cast<int32_t>(v);
-        }
+    const int32_t n = core.ramping_count;
+    int32_t* value = core.ramp_value;
+    const int32_t* step = core.ramp_step_of;
+    const int32_t* target = core.ramp_target;
+    // Targets are coefficients shifted by at most 2 and steps at most 1/256 of
+    // a difference, so the sums stay far inside 32 bits.
+    int32_t landed = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t v = value[k] + step[k];
+        const int32_t up = step[k] >= 1;
+        const int32_t done = (up & (v >= target[k])) | ((up ^ 1) & (v <= target[k]));
+        value[k] = done ? target[k] : v;
+        landed += done;
     }
-    core.any_ramp = any ? 1 : 0;
+    for (int32_t k = 0; k < n; ++k)
+        core.current[core.ramping[k]] = value[k];
+    if (landed == 0)
+        return;
+    // Drop the ramps that have landed.
+    int32_t kept = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t p = core.ramping[k];
+        if (value[k] == target[k]) {
+            core.ramp[p] = 0;
+            continue;
+        }
+        core.ramping[kept] = p;
+        value[kept] = value[k];
+        core.ramp_step_of[kept] = step[k];
+        core.ramp_target[kept] = target[k];
+        ++kept;
+    }
+    core.ramping_count = kept;
+    core.any_ramp = kept > 0 ? 1 : 0;
 }
 
 void effect_core_commit(effect_core& core)
@@ -119,6 +153,6 @@ void effect_core_commit(effect_core& core)
         core.scaled_current[k] = core.scaled_target[k];
     for (int k = 0; k < effect_delay_length_count; ++k)
         core.delay_current[k] = core.delay_target[k];
+    // The groups depend on the recognised set alone: the cached ones still hold.
     core.committed = core.recognised;
-    effect_refresh_ramp_groups(core);
 }
