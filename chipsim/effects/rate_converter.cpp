@@ -162,41 +162,62 @@ struct ring_sets {
     int wide_count = 0;
 };
 
-// The filter walk over the rings that are not silent.
-template <int32_t fixed_taps, int32_t padded>
-void filter_rings(const ring_sets& sets, uint32_t read, int32_t phase, uint32_t count, int32_t step,
-                  int32_t modulus, const int32_t* table, int32_t taps, const int32_t* lanes)
+// Calls body(i, a, p) for each of count outputs with its window's newest
+// position a and its phase p.
+template <typename Body>
+inline void for_each_output(uint32_t read, int32_t phase, uint32_t count, int32_t step, int32_t modulus, Body body)
 {
-    (void)lanes;
     uint32_t a = read;
     int32_t p = phase;
     for (uint32_t i = 0; i < count; ++i) {
-        const int32_t* coefs = table + static_cast<std::ptrdiff_t>(p) * taps;
-        int k = 0;
-#if RATE_CONV_LANES
-        if constexpr (padded > 0) {
-            const int32_t* row = lanes + static_cast<std::ptrdiff_t>(p) * padded;
-            const uint32_t oldest = a + ring - static_cast<uint32_t>(padded - 1);
-            for (; k < sets.narrow_count; k += 2) {
-                const int ca = sets.narrow[k];
-                const int cb = sets.narrow[k + 1 < sets.narrow_count ? k + 1 : k];
-                int32_t out_a, out_b;
-                filter_lanes<padded>(sets.rings[ca] + oldest, sets.rings[cb] + oldest, row, out_a, out_b);
-                sets.outs[ca][i] = out_a;
-                sets.outs[cb][i] = out_b;
-            }
-        }
-#endif
-        for (; k < sets.narrow_count; ++k)
-            sets.outs[sets.narrow[k]][i] = filter_at<fixed_taps>(sets.rings[sets.narrow[k]], a, coefs, taps);
-        for (int w = 0; w < sets.wide_count; ++w)
-            sets.outs[sets.wide[w]][i] = filter_at<fixed_taps>(sets.rings[sets.wide[w]], a, coefs, taps);
+        body(i, a, p);
         p += step;
         while (p >= modulus) {
             p -= modulus;
             if (++a == ring)
                 a = 0;
         }
+    }
+}
+
+// The filter walk over the rings that are not silent: 16-bit rings two at a
+// time through the side-by-side filter, the others one at a time.
+template <int32_t fixed_taps, int32_t padded>
+void filter_rings(const ring_sets& sets, uint32_t read, int32_t phase, uint32_t count, int32_t step,
+                  int32_t modulus, const int32_t* table, int32_t taps, const int32_t* lanes)
+{
+    (void)lanes;
+    int plain[mix_bus_count];
+    int plain_count = 0;
+    int k = 0;
+#if RATE_CONV_LANES
+    if constexpr (padded > 0) {
+        for (; k < sets.narrow_count; k += 2) {
+            const int ca = sets.narrow[k];
+            const int cb = sets.narrow[k + 1 < sets.narrow_count ? k + 1 : k];
+            const int32_t* ra = sets.rings[ca] + ring - (padded - 1);
+            const int32_t* rb = sets.rings[cb] + ring - (padded - 1);
+            int32_t* oa = sets.outs[ca];
+            int32_t* ob = sets.outs[cb];
+            for_each_output(read, phase, count, step, modulus, [&](uint32_t i, uint32_t a, int32_t p) {
+                int32_t out_a, out_b;
+                filter_lanes<padded>(ra + a, rb + a, lanes + static_cast<std::ptrdiff_t>(p) * padded, out_a, out_b);
+                oa[i] = out_a;
+                ob[i] = out_b;
+            });
+        }
+    }
+#endif
+    for (; k < sets.narrow_count; ++k)
+        plain[plain_count++] = sets.narrow[k];
+    for (int w = 0; w < sets.wide_count; ++w)
+        plain[plain_count++] = sets.wide[w];
+    for (int c = 0; c < plain_count; ++c) {
+        const int32_t* r = sets.rings[plain[c]];
+        int32_t* o = sets.outs[plain[c]];
+        for_each_output(read, phase, count, step, modulus, [&](uint32_t i, uint32_t a, int32_t p) {
+            o[i] = filter_at<fixed_taps>(r, a, table + static_cast<std::ptrdiff_t>(p) * taps, taps);
+        });
     }
 }
 
