@@ -2,6 +2,7 @@
 // counted, and the count must not move across render calls; and any allocation
 // that Hw_Initialize makes without throwing can be made to fail.
 #include "chip_fixture.h"
+#include "effect_fixture.h"
 
 #include <algorithm>
 #include <atomic>
@@ -63,7 +64,7 @@ namespace {
 
 struct allocation_case {
     uint32_t rate;
-    bool voice;   // an FM voice sounds while rendering
+    bool voice;   // an FM voice sounds while rendering, through a running effect program
 };
 
 class no_allocation : public ::testing::TestWithParam<allocation_case> {
@@ -74,8 +75,10 @@ protected:
 TEST_P(no_allocation, while_rendering)
 {
     ASSERT_EQ(Hw_Initialize(GetParam().rate, 0, quiet_callback), 0);
-    if (GetParam().voice)
+    if (GetParam().voice) {
         key_fm_sine();
+        download_pass_program({{209, 16384}, {210, 16384}, {762, 16384}, {765, 16384}});
+    }
     std::vector<int16_t> l(4096), r(4096);
     std::vector<int32_t> wide[8];
     int32_t* out[8];
