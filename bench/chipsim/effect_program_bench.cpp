@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "chipsim/effect_bench_noise.h"
 #include "chipsim/effects/effect_unit.h"
 #include "chipsim/tables/effect_sheet.h"
 #include "chipsim/voice/register_images.h"
@@ -80,16 +81,9 @@ void effect_program_render(benchmark::State& state)
             state.SkipWithError("the program does not run");
     }
 
-    std::uniform_int_distribution<int32_t> noise(-12000, 12000);
-    std::vector<int32_t> source(block * blocks_per_iteration + mix_bus_count);
-    for (int32_t& v : source)
-        v = noise(gen);
-    std::array<std::vector<int32_t>, mix_bus_count> buses;
-    mix_bus ptr[mix_bus_count];
-    for (int b = 0; b < mix_bus_count; ++b) {
-        buses[b].assign(block, 0);
-        ptr[b] = buses[b].data();
-    }
+    const std::vector<int32_t> source = bench_noise(gen, 12000, block * blocks_per_iteration + mix_bus_count);
+    unit_buses set(block);
+    auto& buses = set.data;
     std::uniform_int_distribution<int32_t> word(1, effect_program_words - 1);
     std::uniform_int_distribution<int32_t> coef(-6000, 6000);
 
@@ -102,7 +96,7 @@ void effect_program_render(benchmark::State& state)
                     coefficient(*unit, static_cast<uint32_t>(word(gen)), static_cast<uint16_t>(coef(gen)));
                 coefficient(*unit, 0, 0xFFFF);
             }
-            effect_unit_render(*unit, block, ptr, 0);
+            effect_unit_render(*unit, block, set.ptr, 0);
         }
         benchmark::DoNotOptimize(buses[0].data());
     }

@@ -52,14 +52,20 @@ void play(fx_test::host& h, uint32_t n)
     });
 }
 
-TEST(EffectMemoryClear, ACommitClearsOnlyTheNewlyChosenVariant)
+// Block [3] variant 2 running on tones until its lines hold them.
+void fill_variant2(fx_test::host& h)
 {
-    fx_test::host h;
     h.download(build_program({0, 0, 2, 2, 0, 2}));
     h.run();
     switch_block3(h, 2);
     play(h, 480);
     ASSERT_FALSE(all_zero(h.core().net.block3_v2.Y[0]));
+}
+
+TEST(EffectMemoryClear, ACommitClearsOnlyTheNewlyChosenVariant)
+{
+    fx_test::host h;
+    fill_variant2(h);
     switch_block3(h, 0);
     play(h, 480);
     ASSERT_FALSE(all_zero(h.core().net.block3_v0.Y[0]));
@@ -116,11 +122,7 @@ TEST(EffectMemoryClear, ChangingOnlyTheBlock1SubVariantClearsItsFinalPair)
 TEST(EffectMemoryClear, AHoldReleaseClearsAllDelayMemoryAndKeepsTheProgram)
 {
     fx_test::host h;
-    h.download(build_program({0, 0, 2, 2, 0, 2}));
-    h.run();
-    switch_block3(h, 2);
-    play(h, 480);
-    ASSERT_FALSE(all_zero(h.core().net.block3_v2.Y[0]));
+    fill_variant2(h);
     h.control(48, 0x80);
     h.control(48, 0x00);
     EXPECT_TRUE(all_zero(h.core().net.block3_v2.Y[0]));
