@@ -79,9 +79,9 @@ void effect_core_init(effect_core& core)
     std::fill(std::begin(core.coef), std::end(core.coef), int16_t{0});
     clear_split(core);
     clear_update_range(core);
+    clear_parameters(core); // before the variant sets, whose groups list the moving parameters
     default_variants(core);
     unmap_all(core);
-    clear_parameters(core);
     std::fill(std::begin(core.delay_current), std::end(core.delay_current), int16_t{0});
     std::fill(std::begin(core.delay_target), std::end(core.delay_target), int16_t{0});
     core.fixed_delay_v0 = 0;
