@@ -127,19 +127,20 @@ void effect_ramp_step(effect_core& core)
         core.current[core.ramping[k]] = value[k];
     if (landed == 0)
         return;
-    // Drop the ramps that have landed.
-    int32_t kept = 0;
-    for (int32_t k = 0; k < n; ++k) {
-        const int32_t p = core.ramping[k];
-        if (value[k] == target[k]) {
-            core.ramp[p] = 0;
+    // Drop the ramps that have landed (a ramp lands exactly on its target, and
+    // one that starts there never starts): the last entry takes each one's place.
+    int32_t kept = n;
+    for (int32_t k = 0; k < kept;) {
+        if (value[k] != target[k]) {
+            ++k;
             continue;
         }
-        core.ramping[kept] = p;
-        value[kept] = value[k];
-        core.ramp_step_of[kept] = step[k];
-        core.ramp_target[kept] = target[k];
-        ++kept;
+        core.ramp[core.ramping[k]] = 0;
+        --kept;
+        core.ramping[k] = core.ramping[kept];
+        value[k] = value[kept];
+        core.ramp_step_of[k] = step[kept];
+        core.ramp_target[k] = target[kept];
     }
     core.ramping_count = kept;
     core.any_ramp = kept > 0 ? 1 : 0;
