@@ -78,9 +78,8 @@ void effect_refresh_ramp_groups(effect_core& core)
     list_ramping(core);
 }
 
-bool effect_ramp_range(effect_core& core, int32_t first, int32_t last, bool ramp)
+void effect_ramp_range(effect_core& core, int32_t first, int32_t last, bool ramp)
 {
-    bool started = false;
     for (int32_t p = first; p <= last; ++p) {
         if (!ramp) {
             core.current[p] = core.target[p];
@@ -92,10 +91,8 @@ bool effect_ramp_range(effect_core& core, int32_t first, int32_t last, bool ramp
                 step = diff > 0 ? 1 : -1;
             core.ramp[p] = 1;
             core.step[p] = static_cast<int32_t>(step);
-            started = true;
         }
     }
-    return started;
 }
 
 void effect_start_ramps(effect_core& core)

@@ -12,6 +12,6 @@ void effect_refresh_ramp_groups(effect_core& core);
 void effect_start_ramps(effect_core& core);
 // One group: ramp true starts a glide of every parameter off its target, false
 // sets them at once.
-bool effect_ramp_range(effect_core& core, int32_t first, int32_t last, bool ramp);
+void effect_ramp_range(effect_core& core, int32_t first, int32_t last, bool ramp);
 // One step of every ramp; clears the any-ramp flag when the last one lands.
 void effect_ramp_step(effect_core& core);
