@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "chipsim/effect_bench_noise.h"
 #include "chipsim/effects/effect_unit.h"
 
 namespace {
@@ -32,16 +33,9 @@ void converter_render(benchmark::State& state)
     effect_unit_set_master_gains(*unit, 32768, 32768);
 
     std::mt19937 gen(1);
-    std::uniform_int_distribution<int32_t> noise(-20000, 20000);
-    std::vector<int32_t> source(block * blocks_per_iteration);
-    for (int32_t& v : source)
-        v = noise(gen);
-    std::array<std::vector<int32_t>, mix_bus_count> buses;
-    mix_bus ptr[mix_bus_count];
-    for (int b = 0; b < mix_bus_count; ++b) {
-        buses[b].assign(block, 0);
-        ptr[b] = buses[b].data();
-    }
+    const std::vector<int32_t> source = bench_noise(gen, 20000, block * blocks_per_iteration);
+    unit_buses set(block);
+    auto& buses = set.data;
     auto feeds = [&](int b) { return busy == all_buses || (busy == main_pair && b <= bus_main_right); };
 
     for (auto _ : state) {
@@ -52,7 +46,7 @@ void converter_render(benchmark::State& state)
                 else
                     std::fill(buses[b].begin(), buses[b].end(), 0);
             }
-            effect_unit_render(*unit, block, ptr, multi);
+            effect_unit_render(*unit, block, set.ptr, multi);
         }
         benchmark::DoNotOptimize(buses[0].data());
     }

@@ -10,6 +10,10 @@
 
 inline constexpr uint32_t rate_conv_ring_size = 2496;
 inline constexpr int rate_conv_output_rings = 8;
+// Tap counts rounded up to whole groups of four for the side-by-side filters.
+inline constexpr int rate_conv_lane_group = 4;
+inline constexpr int rate_conv_up_lanes_max = 320 * 16;
+inline constexpr int rate_conv_down_lanes_max = 147 * 32;
 
 // The buses that come back down, in output ring order.
 inline constexpr int rate_conv_output_buses[rate_conv_output_rings] = {
@@ -25,6 +29,14 @@ struct rate_converter {
     const int32_t* down_table; // [R][down_taps]
     int32_t count_remainder;
 
+    // The tables again for filters that take four taps side by side: per phase
+    // the taps padded with zeros to a multiple of four and reversed, so that
+    // they line up with a window read oldest first; each coefficient in the low
+    // half of a 32-bit lane, the high half 0.
+    int32_t up_padded_taps, down_padded_taps;
+    int32_t up_lanes[rate_conv_up_lanes_max];
+    int32_t down_lanes[rate_conv_down_lanes_max];
+
     // Each ring is stored twice over (entry k also at k + ring size), so that a
     // filter window never wraps; the visible ring is 2496 entries as ever.
     int32_t in_ring[mix_bus_count][2 * rate_conv_ring_size];
@@ -32,14 +44,18 @@ struct rate_converter {
     uint32_t up_read;
     int32_t up_phase;
     // Trailing zero samples per input ring: lets silent buses skip the filter
-    // without changing a result.
+    // without changing a result. Trailing samples within 16 bits: lets a
+    // window of them take the side-by-side filter, whose products are exact
+    // only for those.
     uint32_t in_zero_run[mix_bus_count];
+    uint32_t in_narrow_run[mix_bus_count];
 
     int32_t out_ring[rate_conv_output_rings][2 * rate_conv_ring_size];
     uint32_t out_write;
     uint32_t down_read;
     int32_t down_phase;
     uint32_t out_zero_run[rate_conv_output_rings];
+    uint32_t out_narrow_run[rate_conv_output_rings];
 };
 
 // Construction: rate 48000, unit steps, no taps, rings and positions zero.

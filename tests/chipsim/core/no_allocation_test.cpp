@@ -3,6 +3,7 @@
 // that Hw_Initialize makes without throwing can be made to fail.
 #include "chip_fixture.h"
 #include "wave_fixture.h"
+#include "effect_fixture.h"
 
 #include <algorithm>
 #include <atomic>
@@ -64,7 +65,7 @@ namespace {
 
 struct allocation_case {
     uint32_t rate;
-    bool voice;   // an FM voice, a FIFO stream, the stream player and the tone generator sound
+    bool voice;   // an FM voice, a FIFO stream, the stream player and the tone generator sound, through a running effect program
 };
 
 class no_allocation : public ::testing::TestWithParam<allocation_case> {
@@ -98,6 +99,7 @@ TEST_P(no_allocation, while_rendering)
         write_control(79, 0x40);
         write_control(84, 0x7C);
         write_control(85, 0x40);
+        download_pass_program({{209, 16384}, {210, 16384}, {762, 16384}, {765, 16384}});
     }
     std::vector<int16_t> l(4096), r(4096);
     std::vector<int32_t> wide[8];

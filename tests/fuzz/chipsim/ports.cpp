@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "chipsim/core/chipsim.h"
+#include "chipsim/tables/effect_sheet.h"
 
 namespace {
 
@@ -198,6 +199,63 @@ void wave_voice(input& in)
         Hw_WriteReg(3, static_cast<uint8_t>((run[i] & 0x7F) | (i == 10 ? 0x80 : 0)));
 }
 
+void control(uint8_t reg, uint8_t value)
+{
+    Hw_WriteReg(1, reg);
+    Hw_WriteReg(2, value);
+}
+
+// An effect program download through the control registers: a random pick of
+// the data sheet's templates over random words (so random delay addresses),
+// random coefficients, a commit and the run bit, as a host would send them.
+void effect_program(input& in)
+{
+    uint32_t words[768][2] = {};
+    const uint32_t seed = in.word() | (in.word() << 16);
+    for (uint32_t w = 0; w < 768; ++w) {
+        const uint32_t x = (w + 1) * 2654435761u ^ seed;
+        words[w][0] = x;
+        words[w][1] = (x >> 7) & 0xFFFF;
+    }
+    const uint32_t picks = in.word() | (in.word() << 16);
+    for (int t = 0; t < effect_template_count; ++t) {
+        if (!(picks >> t & 1))
+            continue;
+        const effect_template& tp = effect_templates[t];
+        for (int k = 0; k < tp.count; ++k) {
+            words[tp.first_word + k][0] = tp.words[k].low;
+            words[tp.first_word + k][1] = tp.words[k].high;
+        }
+    }
+    control(48, 0x80);
+    control(48, 0x00);
+    control(58, in.byte());   // memory split, also an empty area A
+    control(59, in.byte());
+    control(48, 0x01);
+    control(49, 0);
+    control(50, 0);
+    for (const auto& w : words) {
+        const uint8_t bytes[6] = {static_cast<uint8_t>(w[1] >> 8), static_cast<uint8_t>(w[1]),
+                                  static_cast<uint8_t>(w[0] >> 24), static_cast<uint8_t>(w[0] >> 16),
+                                  static_cast<uint8_t>(w[0] >> 8), static_cast<uint8_t>(w[0])};
+        for (uint8_t r = 0; r < 6; ++r)
+            control(static_cast<uint8_t>(51 + r), bytes[r]);
+    }
+    control(48, 0x00);
+    for (uint32_t n = in.byte(); n > 0 && in.more(); --n) {
+        const uint32_t address = in.word() % 768u;
+        control(49, static_cast<uint8_t>(address >> 8));
+        control(50, static_cast<uint8_t>(address));
+        control(55, in.byte());
+        control(56, in.byte());
+    }
+    control(49, 0);
+    control(50, 0);
+    control(55, 0xFF);
+    control(56, 0xFF);
+    control(48, 0x40);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -210,7 +268,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Hw_SetInfo(0, 1, nullptr);
     while (in.more()) {
         const uint8_t op = in.byte();
-        switch (op % 16) {
+        switch (op % 17) {
         case 0:
         case 1:
         case 2: {
@@ -256,6 +314,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         case 14: synth_run(in); break;
         case 15: wave_voice(in); break;
+        case 16: effect_program(in); break;
         }
     }
     Hw_Terminate();
