@@ -157,8 +157,10 @@ TEST_F(RenderTest, MonoLabelsAndCaptions)
     EXPECT_EQ(hms->at.x, r.right - 5 * 7);
     EXPECT_EQ(hms->at.y, r.top - 3 * 16);
     const PlotDrawOp* db = FindText(list, "[dB]");
-    EXPECT_EQ(db->at.x, r.left - 12 * 7);
-    EXPECT_EQ(db->at.y, r.bottom - 8);
+    // Under the lowest level label, inside the window, right-aligned with the labels.
+    EXPECT_EQ(db->at.x, r.left - 8 - 16 - 4 * 7);
+    EXPECT_GE(db->at.x, 0);
+    EXPECT_EQ(db->at.y, r.bottom + 8);
     const PlotDrawOp* inf = FindText(list, "-INF");
     EXPECT_EQ(inf->at.x, r.left - 8 - 16 - 4 * 7);
     // Tick marks in the label colour above and left of the frame.

@@ -152,9 +152,13 @@ int CWavePlotPainter::DrawAxisLabels(PlotDrawList& list, const CPlotTextMeasure&
             const PlotSize extent = font.Extent(text);
             list.Text({rect.right - extent.cx, rect.top - 3 * lineHeight}, text, color);
         } else {
+            // Twelve average characters left of the frame would start left of
+            // the window whatever the font (the frame itself is only nine in),
+            // so the caption stands under the lowest level label instead,
+            // right-aligned with the label column.
             const std::string text = "[dB]";
             const PlotSize extent = font.Extent(text);
-            list.Text({rect.left - 12 * cw, rect.bottom - extent.cy / 2}, text, color);
+            list.Text({rect.left - extent.cy / 2 - extent.cy - extent.cx, rect.bottom + extent.cy / 2}, text, color);
         }
     }
     return 1;
