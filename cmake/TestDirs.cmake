@@ -1,7 +1,9 @@
 # One test program per folder of tests: every .cpp in DIR is compiled into NAME
-# and linked with the libraries given after LIBS. A folder without sources adds nothing.
+# and linked with the libraries given after LIBS; test properties after PROPERTIES
+# (for example ENVIRONMENT) apply to every test of the program. A folder without
+# sources adds nothing.
 function(tvk_add_test_dir NAME DIR)
-  cmake_parse_arguments(ARG "" "LABEL" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "LIBS;PROPERTIES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -14,7 +16,7 @@ function(tvk_add_test_dir NAME DIR)
   target_link_libraries(${NAME} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${NAME}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS ${ARG_LABEL}
+    PROPERTIES LABELS ${ARG_LABEL} ${ARG_PROPERTIES}
     DISCOVERY_TIMEOUT 120)
 endfunction()
 

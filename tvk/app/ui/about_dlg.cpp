@@ -26,12 +26,11 @@ const char* MakerWebAddress()
 CLinkStatic::CLinkStatic(wxWindow* parent, int id, const wxString& address)
     : wxStaticText(parent, id, address, wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE)
 {
-    // Underlined and blue from the first paint on, on the face colour.
+    // Underlined and blue from the first paint on, over the dialog's own face.
     wxFont font = parent->GetFont();
     font.SetUnderlined(true);
     SetFont(font);
     SetForegroundColour(kLinkBlue);
-    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     Bind(wxEVT_LEFT_DOWN, &CLinkStatic::OnLButtonDown, this);
 }
 

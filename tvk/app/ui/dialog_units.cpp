@@ -1,10 +1,18 @@
 #include "tvk/app/ui/dialog_units.h"
 
+#include <algorithm>
+
+#include <wx/stattext.h>
+
 void PlaceInDialogUnits(wxWindow* control, const DluRect& rect)
 {
     wxWindow* dialog = control->GetParent();
     const wxPoint at = dialog->ConvertDialogToPixels(wxPoint(rect.x, rect.y));
-    const wxSize size = dialog->ConvertDialogToPixels(wxSize(rect.width, rect.height));
+    wxSize size = dialog->ConvertDialogToPixels(wxSize(rect.width, rect.height));
+    // The layout was drawn for another font: a label whose text needs more
+    // room than its rectangle takes that room rather than being cut short.
+    if (wxDynamicCast(control, wxStaticText))
+        size.x = std::max(size.x, control->GetBestSize().x);
     control->SetSize(at.x, at.y, size.x, size.y);
 }
 
