@@ -1,5 +1,5 @@
 // The ADPCM encoder against the coding rule: worked examples, nibble order and
-// stereo layout, resumable coding, and a decoder written here from the rule.
+// stereo layout, resumable coding, and the decoder that plays the codes back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,30 +11,9 @@
 #include <vector>
 
 #include "tvk/clip/adpcm.h"
+#include "tvk/clip/adpcm_decoder.h"
 
 namespace {
-
-// The decoding rule, written out independently of the encoder.
-struct RefDecoder {
-    int p = 0;
-    int s = 127;
-    int Decode(unsigned code)
-    {
-        static const int factor[8] = {230, 230, 230, 230, 307, 409, 512, 614};
-        int delta = s / 8;
-        if (code & 4)
-            delta += s;
-        if (code & 2)
-            delta += s / 2;
-        if (code & 1)
-            delta += s / 4;
-        p = (code & 8) ? p - delta : p + delta;
-        p = std::max(-32768, std::min(32767, p));
-        s = s * factor[code & 7] / 256;
-        s = std::max(127, std::min(24576, s));
-        return p;
-    }
-};
 
 // A 16-bit clip that owns its samples.
 struct TestClip {
@@ -115,6 +94,14 @@ TEST_P(AdpcmSingleSample, FromInitialState)
     EXPECT_EQ(coder.GetStep(), c.step);
 }
 
+TEST_P(AdpcmSingleSample, DecodesBackFromInitialState)
+{
+    const SingleSampleCase& c = GetParam();
+    CAdpcmDecoder decoder;
+    EXPECT_EQ(decoder.Decode(c.code), c.predictor);
+    EXPECT_EQ(decoder.GetStep(), c.step);
+}
+
 INSTANTIATE_TEST_SUITE_P(Examples, AdpcmSingleSample,
                          testing::Values(SingleSampleCase{0, 0, 15, 127},        // step 114 raised to the floor
                                          SingleSampleCase{1000, 7, 236, 304},
@@ -183,16 +170,16 @@ TEST(Adpcm, DecoderReproducesEncoderPredictorSampleBySample)
 {
     const std::vector<int16_t> x = RandomSignal(200000, 7);
     CAdpcmEncoder coder;
-    RefDecoder decoder;
+    CAdpcmDecoder decoder;
     int clampedSteps = 0, ceilingSteps = 0, clampedPredictor = 0;
     for (size_t i = 0; i < x.size(); ++i) {
         uint8_t byte;
         coder.Encode(&x[i], &byte, 1);
         ASSERT_EQ(decoder.Decode(byte), coder.GetPredictor()) << "sample " << i;
-        ASSERT_EQ(decoder.s, coder.GetStep()) << "sample " << i;
-        clampedSteps += decoder.s == 127;
-        ceilingSteps += decoder.s == 24576;
-        clampedPredictor += decoder.p == 32767 || decoder.p == -32768;
+        ASSERT_EQ(decoder.GetStep(), coder.GetStep()) << "sample " << i;
+        clampedSteps += decoder.GetStep() == 127;
+        ceilingSteps += decoder.GetStep() == 24576;
+        clampedPredictor += decoder.GetPredictor() == 32767 || decoder.GetPredictor() == -32768;
     }
     EXPECT_GT(clampedSteps, 0);
     EXPECT_GT(ceilingSteps, 0);
@@ -207,27 +194,47 @@ TEST(Adpcm, DecodedMonoAndStereoClipsMatchFinalStates)
         TestClip mono(left);
         AdpcmStreamState state{};
         const std::vector<uint8_t> out = EncodeWhole(mono.clip, state);
-        RefDecoder d;
+        CAdpcmDecoder d;
         for (unsigned c : Unpack(out, left.size()))
             d.Decode(c);
-        EXPECT_EQ(state.predictor0, d.p);
-        EXPECT_EQ(state.step0, d.s);
+        EXPECT_EQ(state.predictor0, d.GetPredictor());
+        EXPECT_EQ(state.step0, d.GetStep());
     }
     {
         TestClip stereo(left, &right);
         AdpcmStreamState state{};
         const std::vector<uint8_t> out = EncodeWhole(stereo.clip, state);
         ASSERT_EQ(out.size(), left.size());
-        RefDecoder l, r;
+        CAdpcmDecoder l, r;
         for (uint8_t b : out) {
             l.Decode(b & 15u);
             r.Decode(b >> 4);
         }
-        EXPECT_EQ(state.predictor0, l.p);
-        EXPECT_EQ(state.step0, l.s);
-        EXPECT_EQ(state.predictor1, r.p);
-        EXPECT_EQ(state.step1, r.s);
+        EXPECT_EQ(state.predictor0, l.GetPredictor());
+        EXPECT_EQ(state.step0, l.GetStep());
+        EXPECT_EQ(state.predictor1, r.GetPredictor());
+        EXPECT_EQ(state.step1, r.GetStep());
     }
+}
+
+TEST(Adpcm, ByteDecodersTakeLowNibbleFirstAndLeft)
+{
+    const std::vector<uint8_t> bytes = {0x07, 0xF1, 0x8C, 0x00, 0x3B};
+    CAdpcmDecoder mono, byCode;
+    std::vector<int16_t> samples(2 * bytes.size());
+    mono.DecodeMono(bytes.data(), uint32_t(bytes.size()), samples.data());
+    for (size_t i = 0; i < samples.size(); ++i)
+        EXPECT_EQ(samples[i], byCode.Decode(i % 2 ? bytes[i / 2] >> 4 : bytes[i / 2] & 15u)) << "sample " << i;
+
+    CAdpcmDecoder left, right, leftByCode, rightByCode;
+    std::vector<int16_t> frames(2 * bytes.size());
+    left.DecodeStereo(right, bytes.data(), uint32_t(bytes.size()), frames.data());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        EXPECT_EQ(frames[2 * i], leftByCode.Decode(bytes[i] & 15u)) << "frame " << i;
+        EXPECT_EQ(frames[2 * i + 1], rightByCode.Decode(bytes[i] >> 4)) << "frame " << i;
+    }
+    EXPECT_EQ(frames[0], 236) << "code 7 from the initial state";
+    EXPECT_EQ(frames[1], 15) << "code 0 from the initial state";
 }
 
 TEST(Adpcm, DecodedSineKeepsItsShape)
@@ -239,7 +246,7 @@ TEST(Adpcm, DecodedSineKeepsItsShape)
     TestClip clip(x);
     AdpcmStreamState state{};
     const std::vector<uint8_t> out = EncodeWhole(clip.clip, state);
-    RefDecoder d;
+    CAdpcmDecoder d;
     double signal = 0, noise = 0;
     const std::vector<unsigned> codes = Unpack(out, x.size());
     for (size_t i = 0; i < x.size(); ++i) {

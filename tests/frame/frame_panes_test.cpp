@@ -80,11 +80,10 @@ TEST(SampleTypeChoice, OffersTheStandardRatesBelowTheClipsRate)
     EXPECT_EQ(OfferedRateAt(0, 0), 0u);
 }
 
-TEST(Resources, ErrorStringsAndTargets)
+TEST(Resources, FrameStringsAndTargets)
 {
-    EXPECT_STREQ(LoadTableString(kStrNameTooLong), "Filename length exceeds limit");
-    EXPECT_STREQ(LoadTableString(kStrAppName), "TVK");
-    EXPECT_EQ(LoadTableString(1), nullptr);
+    EXPECT_STREQ(tvkres::LoadString(tvkres::IDS_CANNOT_OPEN_SPEC_SHEET), "Cannot open Sample Type Spec Sheet");
+    EXPECT_STREQ(tvkres::LoadString(tvkres::IDS_SAVE_CHANGES), "Save the changed data?");
     EXPECT_STREQ(TargetName(0), "VR-1");
     EXPECT_STREQ(TargetName(3), "VR-4");
     EXPECT_EQ(TargetName(4), nullptr);

@@ -4,9 +4,6 @@
 
 namespace {
 
-// Step growth per magnitude, in 1/256.
-constexpr int32_t kStepFactor[8] = {230, 230, 230, 230, 307, 409, 512, 614};
-
 // Codes one sample and advances (p, s) exactly as the decoder will. The loop
 // carries p and s from sample to sample, so the code keeps that chain short:
 // the magnitude min(7, |d| / (s / 4)) is a count of parallel comparisons with
@@ -27,7 +24,7 @@ inline uint32_t CodeSample(int32_t x, int32_t& p, int32_t& s)
     const int32_t up = std::min(p + delta, 32767);
     const int32_t downward = std::max(p - delta, -32768);
     p = down ? downward : up;
-    s = std::clamp((s * kStepFactor[m]) >> 8, kAdpcmStepMin, kAdpcmStepMax);
+    s = std::clamp((s * kAdpcmStepFactor[m]) >> 8, kAdpcmStepMin, kAdpcmStepMax);
     return (down ? 8u : 0u) | m;
 }
 

@@ -15,6 +15,8 @@
 inline constexpr int32_t kAdpcmStepMin = 127;
 inline constexpr int32_t kAdpcmStepMax = 24576;
 inline constexpr int32_t kAdpcmInitialStep = 127;
+// Step growth per magnitude (the code's low three bits), in 1/256.
+inline constexpr int32_t kAdpcmStepFactor[8] = {230, 230, 230, 230, 307, 409, 512, 614};
 
 // The coding state of one channel.
 class CAdpcmEncoder {

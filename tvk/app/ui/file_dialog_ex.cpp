@@ -2,7 +2,7 @@
 
 #include <wx/filedlg.h>
 
-#include "tvk/app/ui/message_box.h"
+#include "tvk/app/ui/message_window.h"
 
 namespace {
 

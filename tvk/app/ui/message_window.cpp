@@ -1,4 +1,4 @@
-#include "tvk/app/ui/message_box.h"
+#include "tvk/app/ui/message_window.h"
 
 #include <wx/msgdlg.h>
 
@@ -22,4 +22,10 @@ int TvkMessageBox(const wxString& text, long style, wxWindow* parent, const wxSt
 void SetMessageBoxHook(MessageBoxHook hook)
 {
     Hook() = std::move(hook);
+}
+
+void WxMessageSink(const char* caption, const char* text, MessageIcon icon)
+{
+    const long style = wxOK | (icon == MessageIcon::kError ? wxICON_ERROR : wxICON_EXCLAMATION);
+    TvkMessageBox(wxString::FromUTF8(text ? text : ""), style, nullptr, wxString::FromUTF8(caption ? caption : "TVK"));
 }

@@ -1,0 +1,26 @@
+// Reading and writing whole files in one piece. A transfer counts only when it
+// moved every byte: a file that comes back short, or a write that a full disk
+// cut off, is a failure.
+#pragma once
+
+#include <cstdint>
+
+// Largest file the program reads: its lengths are 32-bit signed values, so a
+// file of 2 GiB or more is refused before anything of it is read.
+inline constexpr int64_t kLargestReadableFile = int64_t(0x7FFFFFFF);
+
+// Reads exactly `length` bytes from the start of the file into buffer. False
+// for a null or empty path, a null buffer, a file that cannot be opened, or
+// fewer bytes than asked for. The count read is stored when count is non-null.
+bool ReadWholeFile(const char* path, void* buffer, uint32_t length, uint32_t* count);
+
+// Writes buffer as the whole new contents of path. The bytes go to a temporary
+// file in the same folder, which replaces path only once every byte has been
+// written and the file has been closed cleanly; on any failure the temporary
+// file is removed and the old file at path is left as it was. False for a null
+// or empty path or a null buffer with a non-zero length.
+bool WriteWholeFile(const char* path, const void* buffer, uint32_t length, uint32_t* count);
+
+// The file's length in bytes; -1 for a null or empty path, 0 when the file
+// cannot be opened or is not a regular file.
+int64_t GetFileLength(const char* path);
