@@ -1,0 +1,94 @@
+// The block summary answers what a plain scan answers, within its memory
+// bound, and the render through it paints the same pixels as a per-column scan.
+#include <random>
+
+#include "waveview/plot_fixture.h"
+
+namespace {
+
+// Noise with bursts, so that column extremes differ from block to block.
+std::vector<int16_t> Bursty(size_t n, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<int16_t> s(n);
+    for (size_t i = 0; i < n; ++i) {
+        const int scale = (i / 3000) % 5 == 0 ? 32767 : 2000;
+        s[i] = int16_t(std::uniform_int_distribution<int>(-scale - (scale == 32767), scale)(rng));
+    }
+    return s;
+}
+
+TEST(LevelSummary, MinMaxMatchesAPlainScan)
+{
+    const std::vector<int16_t> s = Bursty(100003, 7);
+    CLevelSummary summary;
+    summary.Build(s.data(), int64_t(s.size()));
+    ASSERT_TRUE(summary.Covers(s.data(), int64_t(s.size())));
+    std::mt19937 rng(3);
+    for (int k = 0; k < 3000; ++k) {
+        int64_t a = std::uniform_int_distribution<int64_t>(0, int64_t(s.size()) - 1)(rng);
+        int64_t b = a + std::uniform_int_distribution<int64_t>(0, k % 2 ? 700 : 20000)(rng);
+        b = std::min<int64_t>(b, int64_t(s.size()) - 1);
+        int16_t lo1, hi1, lo2, hi2;
+        summary.MinMax(a, b, lo1, hi1);
+        ScanMinMax(s.data(), a, b, lo2, hi2);
+        ASSERT_EQ(lo1, lo2) << a << ".." << b;
+        ASSERT_EQ(hi1, hi2) << a << ".." << b;
+    }
+    // Whole blocks, the clip's last partial block, single samples.
+    for (auto [a, b] : {std::pair<int64_t, int64_t>{0, 511}, {512, 1535}, {99840, 100002}, {100002, 100002}}) {
+        int16_t lo1, hi1, lo2, hi2;
+        summary.MinMax(a, b, lo1, hi1);
+        ScanMinMax(s.data(), a, b, lo2, hi2);
+        EXPECT_EQ(lo1, lo2);
+        EXPECT_EQ(hi1, hi2);
+    }
+}
+
+TEST(LevelSummary, MemoryIsAtMostA128thOfTheSamples)
+{
+    const std::vector<int16_t> s(48000 * 60);
+    CLevelSummary summary;
+    summary.Build(s.data(), int64_t(s.size()));
+    EXPECT_LE(summary.MemoryBytes() * 128, int64_t(s.size() * 2));
+    EXPECT_GT(summary.MemoryBytes(), 0);
+    summary.Build(nullptr, 10);
+    EXPECT_EQ(summary.MemoryBytes(), 0);
+    EXPECT_FALSE(summary.Covers(s.data(), int64_t(s.size())));
+}
+
+struct ViewCase {
+    double start, end;
+};
+
+class SummaryRenderTest : public PlotTest {};
+
+TEST_F(SummaryRenderTest, SummaryRenderPaintsTheSamePixelsAsAPerColumnScan)
+{
+    Show(Bursty(300007, 11), Bursty(300007, 12), 48000, {0, 0, 1280, 720});
+    const ViewCase views[] = {
+        {0, 300006}, {12345, 200000}, {290000, 300006}, {1000, 3600}, {299000, 300006}, {5000, 5400}, {0, 2500},
+        {150001, 162777},
+    };
+    for (const ViewCase& v : views) {
+        plot.SetViewRange(v.start, v.end, 0, 1);
+        PlotDrawList withSummary;
+        PlotDrawList scanned;
+        plot.UseLevelSummaries(true);
+        ASSERT_EQ(plot.Render(withSummary, font, 0), 1);
+        plot.UseLevelSummaries(false);
+        ASSERT_EQ(plot.Render(scanned, font, 0), 1);
+        PixelImage a(1280, 720);
+        PixelImage b(1280, 720);
+        a.Execute(withSummary, font);
+        b.Execute(scanned, font);
+        EXPECT_TRUE(a == b) << v.start << ".." << v.end;
+        // And the wave is really there.
+        EXPECT_GT(a.Count({0, 0, 1280, 720}, plot.GetWaveColor()), 500) << v.start;
+    }
+    plot.UseLevelSummaries(true);
+    plot.Render(list, font, 0);
+    EXPECT_LE(plot.SummaryMemoryBytes() * 128, int64_t(2 * 300007 * 2));
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// A fake clip behind a plain data-source function, fixed text metrics, and an
+// in-memory image that executes draw lists, for the plot tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tvk/app/audio_data_source.h"
+#include "tvk/waveview/plot_draw_list.h"
+#include "tvk/waveview/wave_plot.h"
+
+// The clip the fake data source answers for; one at a time.
+struct FakeClip {
+    std::vector<int16_t> left;
+    std::vector<int16_t> right;  // empty for mono
+    intptr_t rate = 8000;
+    intptr_t bytesOverride = -1;     // when >= 0, what code 1 answers
+    intptr_t channelsOverride = -1;  // when >= 0, what code 4 answers
+    bool nullSamples = false;
+    std::vector<std::pair<intptr_t, intptr_t>> selections;  // every code 0x200 report
+};
+
+inline FakeClip*& CurrentFakeClip()
+{
+    static FakeClip* clip = nullptr;
+    return clip;
+}
+
+inline intptr_t FakeDataSource(int32_t code, intptr_t, intptr_t b, intptr_t c)
+{
+    FakeClip* clip = CurrentFakeClip();
+    if (!clip)
+        return kDataNoAnswer;
+    switch (code & 0xFFFF) {
+    case kDataChannelBytes:
+        return clip->bytesOverride >= 0 ? clip->bytesOverride : intptr_t(clip->left.size() * 2);
+    case kDataChannelCount:
+        return clip->channelsOverride >= 0 ? clip->channelsOverride : (clip->right.empty() ? 1 : 2);
+    case kDataSampleRate:
+        return clip->rate;
+    case kDataChannelSamples:
+        if (clip->nullSamples)
+            return 0;
+        if ((b & 0xFF) == 1)
+            return reinterpret_cast<intptr_t>(clip->left.data());
+        if ((b & 0xFF) == 2 && !clip->right.empty())
+            return reinterpret_cast<intptr_t>(clip->right.data());
+        return 0;
+    case kDataSelection:
+        clip->selections.emplace_back(b, c);
+        return kDataNoAnswer;
+    default:
+        return kDataNoAnswer;
+    }
+}
+
+// A font whose characters are all `width` pixels wide and `height` high.
+class FixedTextMeasure : public CPlotTextMeasure {
+public:
+    explicit FixedTextMeasure(int32_t height = 16, int32_t width = 7) : m_height(height), m_width(width) {}
+    PlotTextMetrics Metrics() const override { return {m_height, m_width, 0}; }
+    PlotSize Extent(const std::string& text) const override { return {int32_t(text.size()) * m_width, m_height}; }
+
+private:
+    int32_t m_height;
+    int32_t m_width;
+};
+
+inline constexpr PlotTextMetrics kTestMetrics{16, 7, 0};
+
+// Executes a draw list into memory; texts become solid boxes of their extent.
+class PixelImage {
+public:
+    PixelImage(int32_t width, int32_t height) : m_width(width), m_height(height), m_pixels(size_t(width * height), 0) {}
+
+    void Execute(const PlotDrawList& list, const CPlotTextMeasure& font)
+    {
+        for (const PlotDrawOp& op : list.Ops()) {
+            if (op.kind == PlotDrawOp::Kind::Text) {
+                const PlotSize size = font.Extent(op.text);
+                Box({op.at.x, op.at.y, op.at.x + size.cx, op.at.y + size.cy}, op.color, false);
+                continue;
+            }
+            for (const PlotRect& r : op.rects)
+                Box(r, op.color, op.kind == PlotDrawOp::Kind::Invert);
+        }
+    }
+    PlotColor At(int32_t x, int32_t y) const
+    {
+        EXPECT_TRUE(x >= 0 && y >= 0 && x < m_width && y < m_height) << x << "," << y;
+        return m_pixels[size_t(y * m_width + x)];
+    }
+    // How many pixels of the rectangle have the colour.
+    int Count(const PlotRect& r, PlotColor color) const
+    {
+        int n = 0;
+        for (int32_t y = r.top; y < r.bottom; ++y)
+            for (int32_t x = r.left; x < r.right; ++x)
+                n += At(x, y) == color;
+        return n;
+    }
+    bool operator==(const PixelImage& other) const = default;
+
+private:
+    void Box(const PlotRect& r, PlotColor color, bool invert)
+    {
+        for (int32_t y = std::max(r.top, 0); y < std::min(r.bottom, m_height); ++y)
+            for (int32_t x = std::max(r.left, 0); x < std::min(r.right, m_width); ++x) {
+                PlotColor& p = m_pixels[size_t(y * m_width + x)];
+                p = invert ? (~p & 0xFFFFFF) : color;
+            }
+    }
+
+    int32_t m_width;
+    int32_t m_height;
+    std::vector<PlotColor> m_pixels;
+};
+
+// A plot laid out in an 800 x 400 client area over a fake clip, rendered once.
+class PlotTest : public ::testing::Test {
+protected:
+    void TearDown() override { CurrentFakeClip() = nullptr; }
+
+    // Shows the clip at the full view.
+    void Show(std::vector<int16_t> left, std::vector<int16_t> right = {}, intptr_t rate = 8000,
+              PlotRect client = {0, 0, 800, 400})
+    {
+        clip.left = std::move(left);
+        clip.right = std::move(right);
+        clip.rate = rate;
+        CurrentFakeClip() = &clip;
+        plot.SetDataSource(&FakeDataSource);
+        plot.SetLayout(kTestMetrics, client);
+        ASSERT_EQ(plot.Render(list, font, 1), 1);
+        clip.selections.clear();
+    }
+    void ShowSilence(size_t frames, bool stereo = false, intptr_t rate = 8000)
+    {
+        Show(std::vector<int16_t>(frames), stereo ? std::vector<int16_t>(frames) : std::vector<int16_t>{}, rate);
+    }
+    PlotRect Channel(int kind) const
+    {
+        PlotRect r;
+        plot.GetChannelRect(r, plot.GetClientRect(), kind);
+        return r;
+    }
+    std::pair<double, double> View() const
+    {
+        double a;
+        double b;
+        plot.GetViewRange(a, b, 0);
+        return {a, b};
+    }
+    std::pair<int32_t, int32_t> Selection() const
+    {
+        int32_t a;
+        int32_t b;
+        plot.GetSelection(a, b);
+        return {a, b};
+    }
+
+    FakeClip clip;
+    CWavePlot plot;
+    PlotDrawList list;
+    FixedTextMeasure font;
+};

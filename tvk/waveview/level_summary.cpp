@@ -1,0 +1,82 @@
+#include "tvk/waveview/level_summary.h"
+
+#include <algorithm>
+
+void ScanMinMax(const int16_t* samples, int64_t first, int64_t last, int16_t& lo, int16_t& hi)
+{
+    int16_t a = samples[first];
+    int16_t b = samples[first];
+    for (int64_t i = first + 1; i <= last; ++i) {
+        a = std::min(a, samples[i]);
+        b = std::max(b, samples[i]);
+    }
+    lo = a;
+    hi = b;
+}
+
+void CLevelSummary::Clear()
+{
+    m_pSamples = nullptr;
+    m_nCount = 0;
+    m_min.clear();
+    m_max.clear();
+    m_min.shrink_to_fit();
+    m_max.shrink_to_fit();
+}
+
+void CLevelSummary::Build(const int16_t* samples, int64_t count)
+{
+    Clear();
+    if (!samples || count <= 0)
+        return;
+    const int64_t blocks = (count + kBlockSamples - 1) / kBlockSamples;
+    m_min.resize(size_t(blocks));
+    m_max.resize(size_t(blocks));
+    for (int64_t b = 0; b < blocks; ++b) {
+        const int64_t first = b * kBlockSamples;
+        ScanMinMax(samples, first, std::min(first + kBlockSamples, count) - 1, m_min[size_t(b)], m_max[size_t(b)]);
+    }
+    m_pSamples = samples;
+    m_nCount = count;
+}
+
+bool CLevelSummary::Covers(const int16_t* samples, int64_t count) const
+{
+    return m_pSamples && m_pSamples == samples && m_nCount == count;
+}
+
+void CLevelSummary::MinMax(int64_t first, int64_t last, int16_t& lo, int16_t& hi) const
+{
+    // Whole blocks inside [first, last]; the cut ends are scanned.
+    const int64_t firstBlock = (first + kBlockSamples - 1) / kBlockSamples;
+    const int64_t endBlock = (last + 1) / kBlockSamples;
+    if (firstBlock >= endBlock) {
+        ScanMinMax(m_pSamples, first, last, lo, hi);
+        return;
+    }
+    int16_t a = m_min[size_t(firstBlock)];
+    int16_t b = m_max[size_t(firstBlock)];
+    for (int64_t k = firstBlock + 1; k < endBlock; ++k) {
+        a = std::min(a, m_min[size_t(k)]);
+        b = std::max(b, m_max[size_t(k)]);
+    }
+    int16_t edgeLo;
+    int16_t edgeHi;
+    if (first < firstBlock * kBlockSamples) {
+        ScanMinMax(m_pSamples, first, firstBlock * kBlockSamples - 1, edgeLo, edgeHi);
+        a = std::min(a, edgeLo);
+        b = std::max(b, edgeHi);
+    }
+    if (endBlock * kBlockSamples <= last) {
+        ScanMinMax(m_pSamples, endBlock * kBlockSamples, last, edgeLo, edgeHi);
+        a = std::min(a, edgeLo);
+        b = std::max(b, edgeHi);
+    }
+    lo = a;
+    hi = b;
+}
+
+int64_t CLevelSummary::MemoryBytes() const
+{
+    return int64_t(m_min.capacity() + m_max.capacity()) * int64_t(sizeof(int16_t));
+}

@@ -1,0 +1,42 @@
+// The drawing primitives of the waveform display: the wave polyline, the play
+// cursor line, grid segments, and the tick marks, labels and caption of a ruler.
+// Stateless; everything goes into a draw list. Label texts are measured through
+// the label font the caller hands in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tvk/waveview/plot_draw_list.h"
+#include "tvk/waveview/plot_types.h"
+
+// The metrics and text extents of the font the ruler labels are drawn in.
+class CPlotTextMeasure {
+public:
+    virtual ~CPlotTextMeasure() = default;
+    virtual PlotTextMetrics Metrics() const = 0;
+    virtual PlotSize Extent(const std::string& text) const = 0;
+};
+
+class CWavePlotPainter {
+public:
+    // Points in pairs: at more than one sample per pixel (columnMode) each pair
+    // is one column's minimum and maximum, drawn starting from the end nearer to
+    // where the previous column ended; otherwise the plain polyline.
+    static int DrawPolyline(PlotDrawList& list, const std::vector<PlotPoint>& points, PlotColor color,
+                            bool columnMode);
+    static int DrawCursorLine(PlotDrawList& list, int32_t x, const PlotRect& rect, PlotColor color);
+    // Point pairs, each one segment.
+    static int DrawSegments(PlotDrawList& list, const std::vector<PlotPoint>& points, PlotColor color,
+                            int32_t penStyle);
+    // "[h:]mm:ss.mmm  " as short as the value allows, always with two trailing blanks.
+    static std::string FormatTimeLabel(int32_t ms);
+    // Level relative to full scale in dB with one decimal; "-INF" for 0.
+    static std::string FormatDecibelLabel(int32_t value);
+    // Axis 0: time labels above the rectangle at the x of each tick pair; axis 1:
+    // dB labels left of it at each tick's y. Tick i reads first + i x step.
+    static int DrawAxisLabels(PlotDrawList& list, const CPlotTextMeasure& font, int axis,
+                              const std::vector<PlotPoint>& points, double first, double step, const PlotRect& rect,
+                              PlotColor color, bool caption);
+};
