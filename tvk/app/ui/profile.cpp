@@ -40,10 +40,12 @@ std::string ProfilePath()
 int ReadProfileTarget()
 {
     wxFileConfig profile = OpenProfile();
-    long stored = 0;
-    profile.Read(kTargetKey, &stored, 0L);
-    if (stored >= 0 && stored < kKvelTargetCount)
+    if (!profile.Exists(kTargetKey))
+        return 0;
+    long stored = -1;
+    if (profile.Read(kTargetKey, &stored) && stored >= 0 && stored < kKvelTargetCount)
         return int(stored);
+    // Not one of the list's targets (or not a number at all): VR-1, stored back.
     profile.Write(kTargetKey, 0L);
     profile.Flush();
     return 0;

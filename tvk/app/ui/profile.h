@@ -7,7 +7,7 @@
 
 // The profile file's path.
 std::string ProfilePath();
-// The stored target, default 0. A value outside 0 to 3 selects VR-1 and is
-// written back corrected.
+// The stored target, default 0. A stored value other than 0 to 3 selects VR-1
+// and is written back corrected.
 int ReadProfileTarget();
 void WriteProfileTarget(int target);
