@@ -30,7 +30,7 @@ using guitest::WhenDialogOpens;
 template <class T>
 T* Find(wxWindow* dialog, int id)
 {
-    T* control = wxDynamicCast(dialog->FindWindow(id), T);
+    T* control = dynamic_cast<T*>(dialog->FindWindow(id));
     EXPECT_NE(control, nullptr) << id;
     return control;
 }
@@ -61,7 +61,7 @@ Boxes Read(wxDialog* d)
 wxRect Shown(wxWindow* child)
 {
     wxRect r = child->GetRect();
-    if (wxDynamicCast(child, wxStaticText))
+    if (dynamic_cast<wxStaticText*>(child))
         r.SetWidth(std::min(r.width, child->GetBestSize().x));
     return r;
 }
@@ -76,7 +76,7 @@ void ExpectTidyLayout(wxWindow* dialog)
         const wxRect r = Shown(child);
         const wxString label = child->GetLabel();
         EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.GetRight() < client.x && r.GetBottom() < client.y) << label;
-        if (!label.empty() && !wxDynamicCast(child, wxTextCtrl)) {
+        if (!label.empty() && !dynamic_cast<wxTextCtrl*>(child)) {
             EXPECT_LE(child->GetBestSize().x, child->GetSize().x) << "cut off: " << label;
         }
         for (const auto& [other, otherLabel] : shown)
@@ -280,7 +280,7 @@ TEST(AboutDialog, ShowsVersionAndOpensTheLinkInTheBrowser)
         EXPECT_EQ(d->GetTitle(), "About TVK");
         bool versionShown = false;
         for (wxWindow* child : d->GetChildren())
-            if (auto* text = wxDynamicCast(child, wxStaticText))
+            if (auto* text = dynamic_cast<wxStaticText*>(child))
                 versionShown |= text->GetLabel() == "Timbrelle  Version 1.1.0";
         EXPECT_TRUE(versionShown);
         auto* link = Find<CLinkStatic>(d, kIdWebLink);

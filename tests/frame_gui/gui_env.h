@@ -50,7 +50,7 @@ inline std::string Screenshot(wxWindow* window, const std::string& name)
 inline wxDialog* OpenDialog()
 {
     for (wxWindow* w : wxTopLevelWindows)
-        if (auto* d = wxDynamicCast(w, wxDialog); d && d->IsShown() && d->IsModal())
+        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsShown() && d->IsModal())
             return d;
     return nullptr;
 }

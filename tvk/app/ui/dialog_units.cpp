@@ -11,7 +11,7 @@ void PlaceInDialogUnits(wxWindow* control, const DluRect& rect)
     wxSize size = dialog->ConvertDialogToPixels(wxSize(rect.width, rect.height));
     // The layout was drawn for another font: a label whose text needs more
     // room than its rectangle takes that room rather than being cut short.
-    if (wxDynamicCast(control, wxStaticText))
+    if (dynamic_cast<wxStaticText*>(control))
         size.x = std::max(size.x, control->GetBestSize().x);
     control->SetSize(at.x, at.y, size.x, size.y);
 }
