@@ -112,7 +112,8 @@ std::vector<LoadCase> WavCases()
         {"not RIFF", 1, Bytes{'R', 'I', 'F', 'X', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, -993},
         {"not WAVE", 1, Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'X'}, -993},
         {"AIFF read as WAV", 1, MakeAiff(Aiff([](AiffLayout&) {})), -993},
-        {"empty data", 1, MakeWav(Wav([](WavLayout& s) { s.data.clear(); })), -1000},
+        {"empty data", 1, MakeWav(Wav([](WavLayout& s) { s.data.clear(); })), -989},
+        {"data shorter than a frame", 1, MakeWav(Wav([](WavLayout& s) { s.channels = 2; s.data = Bytes(3, 0); })), -989},
         {"unknown kind", 3, MakeWav(Wav([](WavLayout&) {})), -1000},
     };
 }
@@ -158,7 +159,7 @@ std::vector<LoadCase> AiffCases()
         {"SSND offset past the chunk", 2, MakeAiff(Aiff([](AiffLayout& s) { s.offset = 20; s.ssndSize = 12; })), -993},
         {"no SSND", 2, ByteWriter(true).Tag("FORM").U32(30).Tag("AIFF").Chunk("COMM", comm.bytes()).bytes(), -993},
         {"WAV read as AIFF", 2, MakeWav(Wav([](WavLayout&) {})), -993},
-        {"no frames", 2, MakeAiff(Aiff([](AiffLayout& s) { s.frames = 0; s.data.clear(); })), -1000},
+        {"no frames", 2, MakeAiff(Aiff([](AiffLayout& s) { s.frames = 0; s.data.clear(); })), -989},
     };
 }
 
@@ -209,8 +210,9 @@ TEST(AudioLoader, BadArguments)
     FreeClip(&clip);
 }
 
-// A refused format leaves the clip as it was; a failure after the format was
-// accepted leaves it empty.
+// A refused format, or data without a frame, leaves the clip as it was. (A
+// failure after the format was accepted leaves it empty: see the allocation
+// failure tests.)
 TEST(AudioLoader, ClipStateAfterFailure)
 {
     const Bytes good = MakeWav(Wav([](WavLayout& s) { s.channels = 2; s.data = Le16({5, 6, 7, 8}); }));
@@ -222,11 +224,9 @@ TEST(AudioLoader, ClipStateAfterFailure)
     EXPECT_EQ(LoadWavImage(stereo3.data(), uint32_t(stereo3.size()), &clip), -990);
     EXPECT_EQ(std::memcmp(&clip, &before, sizeof clip), 0);
     EXPECT_EQ(Channel(clip, 1), (std::vector<int16_t>{6, 8}));
-    EXPECT_EQ(LoadWavImage(empty.data(), uint32_t(empty.size()), &clip), -1000);
-    EXPECT_EQ(clip.channel0, nullptr);
-    EXPECT_EQ(clip.channel1, nullptr);
-    EXPECT_EQ(clip.bytesPerChannel, 0u);
-    EXPECT_EQ(clip.sampleRate, 0u);
+    EXPECT_EQ(LoadWavImage(empty.data(), uint32_t(empty.size()), &clip), -989);
+    EXPECT_EQ(std::memcmp(&clip, &before, sizeof clip), 0);
+    EXPECT_EQ(Channel(clip, 1), (std::vector<int16_t>{6, 8}));
     // Loading into a filled clip replaces it (the old buffers are released: ASan checks).
     ASSERT_EQ(LoadWavImage(good.data(), uint32_t(good.size()), &clip), 0);
     ASSERT_EQ(LoadWavImage(good.data(), uint32_t(good.size()), &clip), 0);

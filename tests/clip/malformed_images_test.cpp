@@ -13,7 +13,7 @@ namespace {
 
 using testimg::Bytes;
 
-const std::set<int> kLoaderResults = {0, -990, -991, -992, -993, -1000};
+const std::set<int> kLoaderResults = {0, -989, -990, -991, -992, -993, -1000};
 
 Bytes StereoWav()
 {

@@ -157,6 +157,8 @@ TEST(WaveData, LoadKindsReachTheirReaders)
         {"kind 2", 2, WavImage(1, 8000, samples), -1000},
         {"kind -1", -1, WavImage(1, 8000, samples), -1000},
         {"19 ms", 0, WavImage(1, 48000, Ramp(959)), -989},
+        {"WAV without frames", 0, WavImage(2, 8000, {}), -989},
+        {"AIFF without frames", 1, AiffImage(1, 8000, {}), -989},
         {"20 ms", 0, WavImage(1, 48000, Ramp(960)), 0},
         {"3999 Hz", 0, WavImage(1, 3999, samples), -992},
         {"three channels", 0, WavImage(3, 8000, Ramp(900)), -990},

@@ -112,7 +112,8 @@ void CTVKApp::EditSelection(int (CWaveData::*edit)(int, int), bool keepView)
     if (!view)
         return;
     int viewFirst = 0, viewLast = 0, selFirst = -1, selLast = -1;
-    view->GetViewRange(&viewFirst, &viewLast);
+    if (keepView)
+        view->GetViewRange(&viewFirst, &viewLast);
     view->GetSelection(&selFirst, &selLast);
     if ((m_waveData.*edit)(selFirst, selLast) < 0)
         return;

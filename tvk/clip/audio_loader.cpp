@@ -93,6 +93,10 @@ int LoadAudioImage(int kind, const void* image, uint32_t size, WaveClip* clip)
         return kLoadErrMemory;
     if (const int error = CheckFormat(*reader))
         return error;
+    // A file without a single frame is as unplayable as one too short to
+    // hear, and says so, rather than failing the allocation of nothing.
+    if (reader->m_nFrames <= 0)
+        return kLoadErrTooShort;
     return FillClip(*reader, clip);
 }
 

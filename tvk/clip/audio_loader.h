@@ -17,6 +17,7 @@ enum : int {
     kLoadErrBits = -991,         // bits per sample other than 8 or 16
     kLoadErrRate = -992,         // sample rate outside 4000 to 48000 Hz
     kLoadErrNotReadable = -993,  // not a readable WAV or AIFF file
+    kLoadErrTooShort = -989,     // the data holds no frames
     kLoadErrArgument = -998,     // null image or clip, empty image
     kLoadErrMemory = -1000,      // out of memory, or unreadable sample data
 };

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int kBadArgument = -998;
-constexpr int kTooShort = -989;
+constexpr int kTooShort = kLoadErrTooShort;
 constexpr int kNoMemory = -1000;
 constexpr int kShortestClipMs = 20;
 constexpr uint32_t kLowestRate = 4000;

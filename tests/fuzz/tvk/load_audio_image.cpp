@@ -77,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (result == 0) {
             CheckLoaded(clip, size);
         } else {
-            Check(result == -990 || result == -991 || result == -992 || result == -993 || result == -998 ||
-                  result == -1000);
+            Check(result == -989 || result == -990 || result == -991 || result == -992 || result == -993 ||
+                  result == -998 || result == -1000);
             Check(clip.channel0 == nullptr && clip.channel1 == nullptr && clip.bytesPerChannel == 0);
         }
         FreeClip(&clip);
