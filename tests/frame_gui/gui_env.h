@@ -24,6 +24,17 @@ inline void Pump(int rounds = 5)
     }
 }
 
+// Pumps until `done` holds or `timeoutMs` pass; answers `done`.
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000)
+{
+    for (int waited = 0; !done(); waited += 10) {
+        if (waited >= timeoutMs)
+            return false;
+        Pump(1);
+    }
+    return true;
+}
+
 // Saves what the X display shows of `window` (frame decorations excluded) as
 // screenshots/<name>.png under the build folder; the path, or empty on failure.
 // The pixels are read from the X server itself (ImageMagick's import), which
