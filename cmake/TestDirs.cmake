@@ -1,9 +1,8 @@
 # One test program per folder of tests: every .cpp in DIR is compiled into NAME
-# and linked with the libraries given after LIBS; test properties after PROPERTIES
-# (for example ENVIRONMENT) apply to every test of the program. A folder without
-# sources adds nothing.
+# and linked with the libraries given after LIBS; ENVIRONMENT entries (VAR=value)
+# are set for each of its tests. A folder without sources adds nothing.
 function(tvk_add_test_dir NAME DIR)
-  cmake_parse_arguments(ARG "" "LABEL" "LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "LIBS;ENVIRONMENT" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -14,9 +13,13 @@ function(tvk_add_test_dir NAME DIR)
   add_executable(${NAME} ${srcs})
   target_include_directories(${NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${NAME} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  set(properties LABELS ${ARG_LABEL})
+  if(ARG_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
   gtest_discover_tests(${NAME}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS ${ARG_LABEL} ${ARG_PROPERTIES}
+    PROPERTIES ${properties}
     DISCOVERY_TIMEOUT 120)
 endfunction()
 
