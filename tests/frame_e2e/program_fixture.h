@@ -1,6 +1,6 @@
-// The whole program in the test process: the application logic started the way
-// the program starts it (single instance, the stand-in middleware on its null
-// output, the main window through the shell), a user's hand on the frame
+// The whole program in the test process, started the way its entry point
+// starts it (the wx application, single instance, the stand-in middleware on
+// its null output, the main window), a user's hand on the frame
 // (menu and toolbar commands, the target list, drops, mouse drags on the
 // waveform), scripted answers for file dialogs and message boxes, and clips
 // written as WAV files into a folder of the test's own.
@@ -27,14 +27,13 @@
 #include <wx/utils.h>
 
 #include "frame_gui/gui_env.h"
-#include "tvk/app/app_shell.h"
 #include "tvk/app/tvk_app.h"
 #include "tvk/app/ui/custom_toolbar.h"
 #include "tvk/app/ui/file_dialog_ex.h"
 #include "tvk/app/ui/main_frame.h"
-#include "tvk/app/ui/main_window.h"
 #include "tvk/app/ui/message_window.h"
 #include "tvk/app/ui/tvk_doc_view.h"
+#include "tvk/app/ui/tvk_wx_app.h"
 #include "tvk/app/whole_file.h"
 #include "tvk/clip/audio_loader.h"
 #include "tvk/clip/wave_clip.h"
@@ -42,53 +41,6 @@
 #include "tvk/waveview/ui/wave_view_ctrl.h"
 
 namespace e2e {
-
-// What the windows of the program are asked by its logic: the frame answers.
-class FrameShell : public IAppShell {
-public:
-    CMainFrame* frame = nullptr;
-    wxDocManager* manager = nullptr;
-    CTVKApp* app = nullptr;
-
-    void SetRegistryKey(const char*) override {}
-    bool CreateMainWindow() override
-    {
-        manager = new wxDocManager;
-        frame = CreateTVKMainWindow(*app, *manager);
-        return frame != nullptr;
-    }
-    bool HasMainWindow() override { return frame != nullptr; }
-    void ShowMainWindow() override { frame->Show(); }
-    void SetMainWindowTitle(const char* title) override { frame->SetTitle(title); }
-    void RestoreAndRaiseMainWindow() override { frame->Raise(); }
-    IWaveViewPort* ActiveWaveView() override { return frame ? frame->ActiveTVKView() : nullptr; }
-    void SetPlayingState(bool playing) override { frame->SetPlayingState(playing); }
-    void UpdateSelectionPanes(int first, int last) override { frame->UpdateSelectionPanes(first, last); }
-    void PackContentsInfo(ContentsInfoRecord* record) override { frame->PackContentsInfo(*record); }
-    void BeginWaitCursor() override { wxBeginBusyCursor(); }
-    void EndWaitCursor() override { wxEndBusyCursor(); }
-    void PostToUiThread(std::function<void()> work) override { wxTheApp->CallAfter(std::move(work)); }
-};
-
-struct Message {
-    std::string text;
-    long style;
-};
-
-// One program for the whole test binary: the data source reaches one
-// application object per process.
-struct Program {
-    CTVKApp app;
-    FrameShell shell;
-    std::string folder;
-    bool started = false;
-};
-
-inline Program& TheProgram()
-{
-    static Program* program = new Program;
-    return *program;
-}
 
 // A clip: `seconds` of a sine at `hz` and `level` of full scale.
 inline std::string WriteToneWav(const std::string& path, uint32_t rate, uint16_t channels, double seconds,
@@ -117,27 +69,20 @@ inline std::vector<uint8_t> ReadBytes(const std::string& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+struct Message {
+    std::string text;
+    long style;
+};
+
 class ProgramTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        Program& p = TheProgram();
-        if (!p.started) {
-            p.folder = wxFileName::CreateTempFileName("tvke2e").utf8_string();
-            wxRemoveFile(p.folder);
-            wxFileName::Mkdir(p.folder + "/config", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-            setenv("XDG_CONFIG_HOME", (p.folder + "/config").c_str(), 1);
-            setenv("TONEBRIDGE_OUTPUT", "null", 1);
-            p.shell.app = &p.app;
-            p.app.AttachShell(&p.shell);
-            p.app.SetMiddlewareLibrary(TVK_TONEBRIDGE_FILE);
-            p.app.SetInstanceFolder(p.folder);
-            ASSERT_TRUE(p.app.InitInstance());
-            p.started = true;
-        } else if (!p.shell.frame) {
-            ASSERT_TRUE(p.shell.CreateMainWindow());
-            p.shell.ShowMainWindow();
-        }
+        m_folder = wxFileName::CreateTempFileName("tvke2e").utf8_string();
+        wxRemoveFile(m_folder);
+        wxFileName::Mkdir(m_folder + "/config", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+        setenv("XDG_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
+        setenv("TONEBRIDGE_OUTPUT", "null", 1);
         SetMessageBoxHook([this](const wxString& text, long style, const wxString& caption) {
             EXPECT_EQ(caption, "TVK");
             messages.push_back({text.utf8_string(), style});
@@ -159,33 +104,61 @@ protected:
             answer = {path.substr(0, slash), path.substr(slash + 1), request.filterIndex};
             return true;
         });
-        guitest::Pump();
+        ASSERT_TRUE(StartProgram());
     }
 
     void TearDown() override
     {
-        Program& p = TheProgram();
-        if (p.app.IsPlaying()) {
-            p.app.StopAudition();
-            guitest::PumpUntil([&p] { return !p.app.IsPlaying(); });
-        }
-        // The next test starts with a new main window and no file.
-        if (p.shell.frame) {
-            answers = {wxNO};
-            Frame().Close(true);
-            guitest::Pump();
-            delete p.shell.manager;
-            p.shell.frame = nullptr;
-            p.shell.manager = nullptr;
-        }
+        StopProgram();
         SetMessageBoxHook(nullptr);
         SetFileDialogRunner(nullptr);
+        wxFileName::Rmdir(m_folder, wxPATH_RMDIR_RECURSIVE);
     }
 
-    CMainFrame& Frame() { return *TheProgram().shell.frame; }
-    CTVKApp& App() { return TheProgram().app; }
+    // One run of the program, as its entry point starts it.
+    bool StartProgram()
+    {
+        m_app = new CTVKWxApp;
+        wxApp::SetInstance(m_app);
+        static int argc = 1;
+        static char name[] = "tvk";
+        static char* argv[] = {name, nullptr};
+        if (!wxEntryStart(argc, argv))
+            return false;
+        wxInitAllImageHandlers();
+        theApp.SetInstanceFolder(m_folder);
+        theApp.SetMiddlewareLibrary(TVK_TONEBRIDGE_FILE);
+        m_started = m_app->CallOnInit();
+        guitest::Pump();
+        return m_started && m_app->MainWindow();
+    }
+
+    // Ends the run: the window closes (a save prompt is answered No), then the
+    // program's shut-down.
+    void StopProgram()
+    {
+        if (!m_app)
+            return;
+        if (theApp.IsPlaying()) {
+            theApp.StopAudition();
+            guitest::PumpUntil([] { return !theApp.IsPlaying(); });
+        }
+        if (m_app->MainWindow()) {
+            answers = {wxNO};
+            m_app->MainWindow()->Close(true);
+        }
+        guitest::Pump();
+        if (m_started)
+            m_app->OnExit();
+        wxEntryCleanup();
+        m_app = nullptr;
+        m_started = false;
+    }
+
+    CMainFrame& Frame() { return *dynamic_cast<CMainFrame*>(m_app->MainWindow()); }
+    CTVKApp& App() { return theApp; }
     CWaveViewCtrl& Wave() { return *Frame().WaveControl(); }
-    std::string Path(const std::string& name) { return TheProgram().folder + "/" + name; }
+    std::string Path(const std::string& name) { return m_folder + "/" + name; }
 
     // A menu, accelerator or toolbar command as the frame receives it.
     void Command(int id)
@@ -262,6 +235,9 @@ protected:
         return data ? std::vector<int16_t>(data, data + count) : std::vector<int16_t>();
     }
 
+    CTVKWxApp* m_app = nullptr;
+    bool m_started = false;
+    std::string m_folder;
     std::vector<Message> messages;
     std::deque<int> answers;             // replies to message boxes, in order
     std::deque<std::string> chosen;      // paths the file dialogs return; "" cancels
