@@ -1,5 +1,5 @@
-// A fake clip behind a plain data-source function, fixed text metrics, and an
-// in-memory image that executes draw lists, for the plot tests.
+// Fixed text metrics, an in-memory image that executes draw lists, and a plot
+// over a fake clip, for the plot tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,54 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "tvk/app/audio_data_source.h"
 #include "tvk/waveview/plot_draw_list.h"
 #include "tvk/waveview/wave_plot.h"
-
-// The clip the fake data source answers for; one at a time.
-struct FakeClip {
-    std::vector<int16_t> left;
-    std::vector<int16_t> right;  // empty for mono
-    intptr_t rate = 8000;
-    intptr_t bytesOverride = -1;     // when >= 0, what code 1 answers
-    intptr_t channelsOverride = -1;  // when >= 0, what code 4 answers
-    bool nullSamples = false;
-    std::vector<std::pair<intptr_t, intptr_t>> selections;  // every code 0x200 report
-};
-
-inline FakeClip*& CurrentFakeClip()
-{
-    static FakeClip* clip = nullptr;
-    return clip;
-}
-
-inline intptr_t FakeDataSource(int32_t code, intptr_t, intptr_t b, intptr_t c)
-{
-    FakeClip* clip = CurrentFakeClip();
-    if (!clip)
-        return kDataNoAnswer;
-    switch (code & 0xFFFF) {
-    case kDataChannelBytes:
-        return clip->bytesOverride >= 0 ? clip->bytesOverride : intptr_t(clip->left.size() * 2);
-    case kDataChannelCount:
-        return clip->channelsOverride >= 0 ? clip->channelsOverride : (clip->right.empty() ? 1 : 2);
-    case kDataSampleRate:
-        return clip->rate;
-    case kDataChannelSamples:
-        if (clip->nullSamples)
-            return 0;
-        if ((b & 0xFF) == 1)
-            return reinterpret_cast<intptr_t>(clip->left.data());
-        if ((b & 0xFF) == 2 && !clip->right.empty())
-            return reinterpret_cast<intptr_t>(clip->right.data());
-        return 0;
-    case kDataSelection:
-        clip->selections.emplace_back(b, c);
-        return kDataNoAnswer;
-    default:
-        return kDataNoAnswer;
-    }
-}
+#include "waveview/fake_clip_source.h"
 
 // A font whose characters are all `width` pixels wide and `height` high.
 class FixedTextMeasure : public CPlotTextMeasure {

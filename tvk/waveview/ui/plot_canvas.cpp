@@ -1,0 +1,70 @@
+#include "tvk/waveview/ui/plot_canvas.h"
+
+#include <memory>
+
+#include <wx/dcclient.h>
+#include <wx/graphics.h>
+#include <wx/window.h>
+
+namespace {
+
+PlotTextMetrics MetricsOf(const wxDC& dc)
+{
+    wxCoord width = 0;
+    wxCoord height = 0;
+    wxCoord descent = 0;
+    wxCoord leading = 0;
+    dc.GetTextExtent("Xg", &width, &height, &descent, &leading);
+    return {int32_t(dc.GetCharHeight()), int32_t(dc.GetCharWidth()), int32_t(leading)};
+}
+
+}  // namespace
+
+CDcTextMeasure::CDcTextMeasure(wxDC& dc, const wxFont& font) : m_dc(dc) { m_dc.SetFont(font); }
+
+PlotTextMetrics CDcTextMeasure::Metrics() const { return MetricsOf(m_dc); }
+
+PlotSize CDcTextMeasure::Extent(const std::string& text) const
+{
+    const wxSize size = m_dc.GetTextExtent(wxString::FromUTF8(text));
+    return {int32_t(size.x), int32_t(size.y)};
+}
+
+PlotTextMetrics WindowTextMetrics(wxWindow* window)
+{
+    wxClientDC dc(window);
+    dc.SetFont(window->GetFont());
+    return MetricsOf(dc);
+}
+
+wxColour ToWxColour(PlotColor color) { return wxColour(PlotRed(color), PlotGreen(color), PlotBlue(color)); }
+
+void ExecuteDrawList(wxDC& dc, const PlotDrawList& list, const wxFont& font)
+{
+    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::CreateFromUnknownDC(dc));
+    if (!gc)
+        return;
+    gc->SetAntialiasMode(wxANTIALIAS_NONE);
+    gc->SetInterpolationQuality(wxINTERPOLATION_NONE);
+    gc->SetPen(wxNullPen);
+    for (const PlotDrawOp& op : list.Ops()) {
+        if (op.kind == PlotDrawOp::Kind::Text) {
+            gc->SetFont(font, ToWxColour(op.color));
+            gc->DrawText(wxString::FromUTF8(op.text), op.at.x, op.at.y);
+            continue;
+        }
+        wxGraphicsPath path = gc->CreatePath();
+        for (const PlotRect& r : op.rects)
+            path.AddRectangle(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        if (op.kind == PlotDrawOp::Kind::Invert) {
+            // |white - pixel| flips every colour bit of an opaque pixel.
+            gc->SetCompositionMode(wxCOMPOSITION_DIFF);
+            gc->SetBrush(wxBrush(*wxWHITE));
+            gc->FillPath(path, wxWINDING_RULE);
+            gc->SetCompositionMode(wxCOMPOSITION_OVER);
+        } else {
+            gc->SetBrush(wxBrush(ToWxColour(op.color)));
+            gc->FillPath(path, wxWINDING_RULE);
+        }
+    }
+}
