@@ -58,10 +58,10 @@ TEST_F(CommandRules, EveryRuleInEveryState)
 
     // 159 samples at 8 kHz are 19.9 ms: still too short for an edit.
     Wave().SetSelection(100, 258);
-    App().OnDataCallback(kDataSelection, 0, 100, 258);
     EXPECT_FALSE(Enabled(kCmdNormalize));
+    EXPECT_EQ(Frame().PaneText(3), "Range 00:00.019");
     Wave().SetSelection(100, 259);
-    App().OnDataCallback(kDataSelection, 0, 100, 259);
+    EXPECT_EQ(Frame().PaneText(3), "Range 00:00.020");
     check("a selection of 20 ms", &Rule::selection);
 
     // Playing: the stand-in plays to its null output.
@@ -186,7 +186,6 @@ TEST_F(CommandRules, SavePromptYesNoAndCancel)
     WriteToneWav(Path("two.wav"), 8000, 1, 1.0);
     ASSERT_TRUE(Drop({Path("one.wav")}));
     Command(kCmdSelectAll);
-    App().OnDataCallback(kDataSelection, 0, 0, 7999);
     Command(kCmdNormalize);
     ASSERT_FALSE(Frame().IsSaved());
 
@@ -213,6 +212,7 @@ TEST_F(CommandRules, SavePromptYesNoAndCancel)
     EXPECT_EQ(kveltest::VerifyFile(ReadBytes(Path("one.kvx")), 0), "");
 
     // No: the changes are dropped and the file opens.
+    Command(kCmdSelectAll);
     Command(kCmdFadeOut);
     ASSERT_FALSE(Frame().IsSaved());
     answers = {wxNO};
@@ -223,7 +223,9 @@ TEST_F(CommandRules, SavePromptYesNoAndCancel)
     // Yes after an earlier save writes that file again, without a dialog.
     chosen.push_back(Path("again.kvx"));
     Command(kCmdFileSaveAs);
+    Command(kCmdSelectAll);
     Command(kCmdFadeIn);
+    ASSERT_FALSE(Frame().IsSaved());
     std::remove(Path("again.kvx").c_str());
     const size_t dialogsBefore = dialogs.size();
     answers = {wxYES};
@@ -232,7 +234,9 @@ TEST_F(CommandRules, SavePromptYesNoAndCancel)
     EXPECT_EQ(kveltest::VerifyFile(ReadBytes(Path("again.kvx")), 0), "");
 
     // Closing with unsaved changes: Cancel keeps the window.
+    Command(kCmdSelectAll);
     Command(kCmdFadeIn);
+    ASSERT_FALSE(Frame().IsSaved());
     answers = {wxCANCEL};
     EXPECT_FALSE(Frame().Close(false));
     EXPECT_TRUE(Frame().IsShown());

@@ -19,6 +19,7 @@
 
 #include <wx/app.h>
 #include <wx/choice.h>
+#include <wx/dnd.h>
 #include <wx/docview.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -27,6 +28,7 @@
 #include <wx/utils.h>
 
 #include "frame_gui/gui_env.h"
+#include "kvel/kvel_test_util.h"
 #include "tvk/app/tvk_app.h"
 #include "tvk/app/ui/custom_toolbar.h"
 #include "tvk/app/ui/file_dialog_ex.h"
@@ -75,7 +77,7 @@ struct Message {
 };
 
 class ProgramTest : public testing::Test {
-protected:
+public:
     void SetUp() override
     {
         m_folder = wxFileName::CreateTempFileName("tvke2e").utf8_string();

@@ -39,6 +39,9 @@ TEST(CustomToolBar, HostsAListInTheFirstSlot)
 
     EXPECT_EQ(bar->InsertComboString(1033, 0, "VR-1"), 0);
     EXPECT_EQ(bar->InsertComboString(1033, 1, "VR-2"), 1);
+    // Wide enough for its entries, never narrower than asked.
+    EXPECT_GE(list->GetSize().x, 65);
+    EXPECT_GE(list->GetSize().x, list->GetBestSize().x);
     EXPECT_EQ(bar->InsertComboString(1033, 5, "VR-9"), -1);
     EXPECT_EQ(bar->InsertComboString(77, 0, "x"), 0);   // no such list: nothing sent
     EXPECT_EQ(list->GetCount(), 2u);

@@ -2,24 +2,30 @@
 // toolbar layouts as data.
 #pragma once
 
+// The program's command numbers (32782 Open ... 32838 Spec Sheet) lie above
+// the toolkit's highest menu id (0x7FFF): the window ids are those numbers
+// less 0x6000, clear of the toolkit's own ids. About and Exit take the
+// toolkit's ids for them.
+inline constexpr int kCommandIdShift = 0x6000;
+
 enum CommandId : int {
-    kCmdFileOpen = 32782,
-    kCmdFileSave = 32783,
-    kCmdFileSaveAs = 32784,
-    kCmdSelectAll = 32787,
-    kCmdNormalize = 32788,
-    kCmdTrimming = 32789,
-    kCmdFadeIn = 32792,
-    kCmdFadeOut = 32793,
-    kCmdZoomIn = 32794,
-    kCmdZoomOut = 32795,
-    kCmdPlay = 32812,
-    kCmdStop = 32813,
-    kCmdInformation = 32835,
-    kCmdSampleType = 32837,
-    kCmdSpecSheet = 32838,
-    kCmdAbout = 57664,
-    kCmdExit = 57665,
+    kCmdFileOpen = 32782 - kCommandIdShift,
+    kCmdFileSave = 32783 - kCommandIdShift,
+    kCmdFileSaveAs = 32784 - kCommandIdShift,
+    kCmdSelectAll = 32787 - kCommandIdShift,
+    kCmdNormalize = 32788 - kCommandIdShift,
+    kCmdTrimming = 32789 - kCommandIdShift,
+    kCmdFadeIn = 32792 - kCommandIdShift,
+    kCmdFadeOut = 32793 - kCommandIdShift,
+    kCmdZoomIn = 32794 - kCommandIdShift,
+    kCmdZoomOut = 32795 - kCommandIdShift,
+    kCmdPlay = 32812 - kCommandIdShift,
+    kCmdStop = 32813 - kCommandIdShift,
+    kCmdInformation = 32835 - kCommandIdShift,
+    kCmdSampleType = 32837 - kCommandIdShift,
+    kCmdSpecSheet = 32838 - kCommandIdShift,
+    kCmdAbout = 5014,   // wxID_ABOUT
+    kCmdExit = 5006,    // wxID_EXIT
 };
 
 inline constexpr int kTargetListId = 1033;   // the toolbar's target list

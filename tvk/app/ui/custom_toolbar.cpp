@@ -30,7 +30,15 @@ int CCustomToolBar::InsertComboString(int id, int index, const wxString& text)
         index = int(list->GetCount());
     if (index < 0 || unsigned(index) > list->GetCount())
         return wxNOT_FOUND;
-    return list->Insert(text, unsigned(index));
+    const int inserted = list->Insert(text, unsigned(index));
+    // The width was chosen for a smaller font: the list grows until its
+    // entries and the drop-down arrow fit.
+    const int needed = list->GetBestSize().x;
+    if (needed > list->GetSize().x) {
+        list->SetSize(needed, -1);
+        Realize();
+    }
+    return inserted;
 }
 
 wxChoice* CCustomToolBar::GetControl(int key, int mode) const

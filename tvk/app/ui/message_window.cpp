@@ -1,6 +1,7 @@
 #include "tvk/app/ui/message_window.h"
 
 #include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
 
 namespace {
 
@@ -16,7 +17,19 @@ int TvkMessageBox(const wxString& text, long style, wxWindow* parent, const wxSt
 {
     if (Hook())
         return Hook()(text, style, caption);
-    return wxMessageBox(text, caption, style, parent);
+    // wx's own dialog rather than the toolkit's, so that every box is a window
+    // of the program like the others.
+    wxGenericMessageDialog box(parent, text, caption, style);
+    switch (box.ShowModal()) {
+    case wxID_YES:
+        return wxYES;
+    case wxID_NO:
+        return wxNO;
+    case wxID_CANCEL:
+        return wxCANCEL;
+    default:
+        return wxOK;
+    }
 }
 
 void SetMessageBoxHook(MessageBoxHook hook)
