@@ -21,14 +21,18 @@ add_custom_command(OUTPUT ${TVK_SPEC_SHEET}
 add_custom_target(tvk_spec_sheet ALL DEPENDS ${TVK_SPEC_SHEET})
 
 include(GNUInstallDirs)
-set(TVK_INSTALLED_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}/tvk)
-configure_file(res/tvk.desktop.in ${CMAKE_CURRENT_BINARY_DIR}/tvk.desktop @ONLY)
 if(TARGET tvk)
   add_dependencies(tvk tvk_spec_sheet)
   install(TARGETS tvk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # The program opens the spec sheet from its own folder.
   install(FILES ${TVK_SPEC_SHEET} DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tvk.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # The desktop entry names the program by its installed path, known only
+  # when installing (cmake --install --prefix may choose another prefix).
+  install(CODE "
+    set(TVK_INSTALLED_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tvk\")
+    configure_file(\"${CMAKE_CURRENT_SOURCE_DIR}/res/tvk.desktop.in\"
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/tvk.desktop\" @ONLY)
+    message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/tvk.desktop\")")
   install(FILES res/tvk.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 endif()
 # The stand-in middleware is defined later in the tree; it goes where the
