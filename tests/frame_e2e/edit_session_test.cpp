@@ -175,3 +175,46 @@ TEST_F(EditSession, SelectAllZoomAndTheWheel)
 }
 
 }  // namespace
+
+namespace {
+
+class MainWindow : public e2e::ProgramTest {};
+
+TEST_F(MainWindow, SizeFollowsTheScreenAndTheControlFillsTheClientArea)
+{
+    // The test display is 1080 pixels high: 0.45 and 0.35 of it, 1.618 times as wide.
+    const int h = wxGetDisplaySize().GetHeight();
+    ASSERT_EQ(h, 1080);
+    EXPECT_EQ(Frame().GetSize(), wxSize(786, 486));
+    EXPECT_EQ(Frame().GetMinSize(), wxSize(611, 378));
+    EXPECT_EQ(Frame().GetTitle(), "TVK");
+    EXPECT_EQ(Wave().GetName(), "MINI");
+    EXPECT_EQ(Wave().GetId(), kWaveControlId);
+    for (const wxSize size : {wxSize(1000, 700), wxSize(640, 400)}) {
+        Frame().SetSize(size);
+        guitest::Pump(10);
+        EXPECT_EQ(Wave().GetSize(), Frame().GetClientSize()) << size.x;
+        EXPECT_EQ(Wave().GetPosition(), wxPoint(0, 0));
+    }
+    // The menus as the user reads them.
+    wxMenuBar* bar = Frame().GetMenuBar();
+    ASSERT_EQ(bar->GetMenuCount(), 4u);
+    EXPECT_EQ(bar->GetMenuLabel(0), "&File");
+    EXPECT_EQ(bar->FindItem(kCmdFileOpen)->GetItemLabel(), "&Open...\tCtrl+O");
+    EXPECT_EQ(bar->FindItem(kCmdSpecSheet)->GetItemLabel(), "&Sample Type Spec Sheet...");
+    EXPECT_EQ(bar->FindItem(kCmdAbout)->GetItemLabel(), "&About TVK...");
+    EXPECT_EQ(bar->FindItem(kCmdPlay), nullptr);   // Play, Stop and Information live on the toolbar only
+    wxChoice* targets = Frame().ToolBar()->GetControl(kTargetListId, 0);
+    ASSERT_EQ(targets->GetCount(), 4u);
+    EXPECT_EQ(targets->GetString(3), "VR-4");
+    EXPECT_EQ(Frame().ToolBar()->GetToolPos(kTargetListId), 0);
+    EXPECT_EQ(Frame().ToolBar()->GetToolShortHelp(kCmdFileOpen), "");   // no tooltips
+    // A new document through the document manager leaves the clip alone.
+    WriteToneWav(Path("keep.wav"), 8000, 1, 0.5);
+    ASSERT_TRUE(Drop({Path("keep.wav")}));
+    const size_t samples = Samples().size();
+    Frame().GetDocumentManager()->GetCurrentDocument()->OnNewDocument();
+    EXPECT_EQ(Samples().size(), samples);
+}
+
+}  // namespace
