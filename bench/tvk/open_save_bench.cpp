@@ -13,17 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/tvk/ten_minute_wav.h"
 #include "tvk/app/tvk_app.h"
-#include "tvk/app/whole_file.h"
-#include "tvk/clip/audio_loader.h"
-#include "tvk/clip/wave_clip.h"
 #include "tvk/waveview/plot_draw_list.h"
 #include "tvk/waveview/wave_plot.h"
 
 namespace {
 
-constexpr uint32_t kRate = 48000;
-constexpr uint32_t kFrames = kRate * 600;
+using benchclip::kFrames;
 constexpr int kTargetVr4 = 3;
 
 // A temporary file that goes with the benchmark.
@@ -40,21 +37,7 @@ const TempFile& TenMinuteWav()
 {
     static const TempFile file = [] {
         TempFile f(".wav");
-        WaveClip clip{};
-        clip.channels = 2;
-        clip.bitsPerSample = 16;
-        clip.sampleRate = kRate;
-        AllocClip(&clip, kFrames);
-        uint32_t noise = 1;
-        for (uint32_t i = 0; i < kFrames; ++i) {
-            noise = noise * 1664525u + 1013904223u;
-            ClipSamples16(&clip, 0)[i] = int16_t(noise >> 16);
-            ClipSamples16(&clip, 1)[i] = int16_t(noise >> 8);
-        }
-        std::vector<uint8_t> image(size_t(kFrames) * 4 + 44);
-        const int length = WriteWavImage(image.data(), uint32_t(image.size()), &clip);
-        FreeClip(&clip);
-        WriteWholeFile(f.path.c_str(), image.data(), uint32_t(length), nullptr);
+        benchclip::WriteTenMinuteWav(f.path);
         return f;
     }();
     return file;

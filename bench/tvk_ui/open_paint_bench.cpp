@@ -9,44 +9,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include <wx/app.h>
 #include <wx/filename.h>
 #include <wx/init.h>
 
+#include "bench/tvk/ten_minute_wav.h"
 #include "tvk/app/tvk_app.h"
 #include "tvk/app/ui/main_frame.h"
 #include "tvk/app/ui/tvk_wx_app.h"
-#include "tvk/app/whole_file.h"
-#include "tvk/clip/audio_loader.h"
-#include "tvk/clip/wave_clip.h"
 #include "tvk/waveview/ui/wave_view_ctrl.h"
 
 namespace {
-
-constexpr uint32_t kRate = 48000;
-constexpr uint32_t kFrames = kRate * 600;
-
-std::string WriteTenMinuteWav(const std::string& path)
-{
-    WaveClip clip{};
-    clip.channels = 2;
-    clip.bitsPerSample = 16;
-    clip.sampleRate = kRate;
-    AllocClip(&clip, kFrames);
-    uint32_t noise = 1;
-    for (uint32_t i = 0; i < kFrames; ++i) {
-        noise = noise * 1664525u + 1013904223u;
-        ClipSamples16(&clip, 0)[i] = int16_t(noise >> 16);
-        ClipSamples16(&clip, 1)[i] = int16_t(noise >> 8);
-    }
-    std::vector<uint8_t> image(size_t(kFrames) * 4 + 44);
-    const int length = WriteWavImage(image.data(), uint32_t(image.size()), &clip);
-    FreeClip(&clip);
-    WriteWholeFile(path.c_str(), image.data(), uint32_t(length), nullptr);
-    return path;
-}
 
 void Pump()
 {
@@ -63,7 +37,11 @@ void BM_OpenAndPaintTenMinuteStereoWav(benchmark::State& state)
         state.SkipWithError("no main window");
         return;
     }
-    const std::string path = WriteTenMinuteWav(std::string(P_tmpdir) + "/tvk_paint_" + std::to_string(getpid()) + ".wav");
+    const std::string path = std::string(P_tmpdir) + "/tvk_paint_" + std::to_string(getpid()) + ".wav";
+    if (!benchclip::WriteTenMinuteWav(path)) {
+        state.SkipWithError("cannot write the clip");
+        return;
+    }
     for (auto _ : state) {
         frame->OpenFile(path);
         CWaveViewCtrl* wave = frame->WaveControl();

@@ -1,6 +1,5 @@
 #include "tvk/app/ui/about_dlg.h"
 
-#include <wx/button.h>
 #include <wx/settings.h>
 #include <wx/statbmp.h>
 
@@ -54,9 +53,7 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
                                         wxST_NO_AUTORESIZE),
                        {42, 12, 144, 8});
     PlaceInDialogUnits(new wxStaticText(this, wxID_ANY, "Copyright (C) QUORLAN. All rights reserved."), {42, 24, 171, 8});
-    auto* ok = new wxButton(this, wxID_OK, "OK");
-    ok->SetDefault();
-    PlaceInDialogUnits(ok, {210, 14, 50, 16});
+    AddDialogButton(this, wxID_OK, "OK", {210, 14, 50, 16}, true);
     PlaceInDialogUnits(new wxStaticText(this, wxID_ANY, "<KVEL GLOBAL>"), {42, 36, 61, 8});
     m_link = new CLinkStatic(this, kIdWebLink, MakerWebAddress());
     PlaceInDialogUnits(m_link, {102, 36, 84, 8});

@@ -1,6 +1,5 @@
 #include "tvk/app/ui/contents_info_dlg.h"
 
-#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
@@ -55,10 +54,8 @@ public:
             m_text[k]->SetMaxLength(kContentsTextMax);
             PlaceInDialogUnits(m_text[k], {90, y, 186, 12});
         }
-        auto* ok = new wxButton(this, wxID_OK, "OK");
-        ok->SetDefault();
-        PlaceInDialogUnits(ok, {174, 288, 50, 14});
-        PlaceInDialogUnits(new wxButton(this, wxID_CANCEL, "Cancel"), {228, 288, 50, 14});
+        AddDialogButton(this, wxID_OK, "OK", {174, 288, 50, 14}, true);
+        AddDialogButton(this, wxID_CANCEL, "Cancel", {228, 288, 50, 14});
         SetClientSizeInDialogUnits(this, 292, 311);
 
         Bind(wxEVT_CHECKBOX, &ContentsInfoWindow::OnClickedSave, this, kIdCopySave);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <wx/button.h>
 #include <wx/stattext.h>
 
 void PlaceInDialogUnits(wxWindow* control, const DluRect& rect)
@@ -19,4 +20,12 @@ void PlaceInDialogUnits(wxWindow* control, const DluRect& rect)
 void SetClientSizeInDialogUnits(wxWindow* dialog, int width, int height)
 {
     dialog->SetClientSize(dialog->ConvertDialogToPixels(wxSize(width, height)));
+}
+
+void AddDialogButton(wxWindow* dialog, int id, const char* text, const DluRect& rect, bool isDefault)
+{
+    auto* button = new wxButton(dialog, id, text);
+    if (isDefault)
+        button->SetDefault();
+    PlaceInDialogUnits(button, rect);
 }

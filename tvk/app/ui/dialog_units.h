@@ -14,3 +14,6 @@ struct DluRect {
 void PlaceInDialogUnits(wxWindow* control, const DluRect& rect);
 // Gives `dialog` a client area of width x height dialog units.
 void SetClientSizeInDialogUnits(wxWindow* dialog, int width, int height);
+
+// Adds a push button with `text` at `rect`; the default button when `isDefault`.
+void AddDialogButton(wxWindow* dialog, int id, const char* text, const DluRect& rect, bool isDefault = false);

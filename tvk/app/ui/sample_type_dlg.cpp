@@ -1,6 +1,5 @@
 #include "tvk/app/ui/sample_type_dlg.h"
 
-#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/settings.h>
@@ -20,10 +19,8 @@ CSampleTypeDlg::CSampleTypeDlg(wxWindow* parent)
     PlaceInDialogUnits(new wxStaticText(this, wxID_ANY, "[Hz]"), {128, 14, 14, 8});
     m_monoBox = new wxCheckBox(this, kIdMono, "Convert to Mono");
     PlaceInDialogUnits(m_monoBox, {18, 38, 70, 10});
-    auto* ok = new wxButton(this, wxID_OK, "OK");
-    ok->SetDefault();
-    PlaceInDialogUnits(ok, {60, 60, 42, 14});
-    PlaceInDialogUnits(new wxButton(this, wxID_CANCEL, "CANCEL"), {108, 60, 42, 14});
+    AddDialogButton(this, wxID_OK, "OK", {60, 60, 42, 14}, true);
+    AddDialogButton(this, wxID_CANCEL, "CANCEL", {108, 60, 42, 14});
     SetClientSizeInDialogUnits(this, 160, 82);
     Bind(wxEVT_CHECKBOX, &CSampleTypeDlg::OnClickedResample, this, kIdResample);
     Bind(wxEVT_BUTTON, &CSampleTypeDlg::OnOK, this, wxID_OK);
