@@ -218,3 +218,78 @@ TEST_F(MainWindow, SizeFollowsTheScreenAndTheControlFillsTheClientArea)
 }
 
 }  // namespace
+
+namespace {
+
+class Dialogs : public e2e::ProgramTest {};
+
+TEST_F(Dialogs, SampleTypeWithoutAChangeKeepsTheClipSavedAndInformationOkDoesNot)
+{
+    WriteToneWav(Path("st.wav"), 22050, 2, 1.0);
+    ASSERT_TRUE(Drop({Path("st.wav")}));
+    Command(kCmdSelectAll);
+    guitest::WhenDialogOpens([](wxDialog* d) {
+        auto* resample = dynamic_cast<wxCheckBox*>(d->FindWindow(kIdResample));
+        auto* mono = dynamic_cast<wxCheckBox*>(d->FindWindow(kIdMono));
+        resample->SetValue(false);
+        mono->SetValue(false);
+        guitest::Press(d, wxID_OK);
+    });
+    Command(kCmdSampleType);
+    EXPECT_TRUE(Frame().IsSaved());
+    EXPECT_EQ(App().GetSampleRate(), 22050);
+    EXPECT_EQ(App().GetChannels(), 2);
+    EXPECT_EQ(App().SelectionStart(), -1);   // the view was refreshed all the same
+    EXPECT_EQ(Frame().PaneText(5), "22050Hz 16Bit Stereo");
+
+    // Cancel changes nothing at all.
+    guitest::WhenDialogOpens([](wxDialog* d) { guitest::Press(d, wxID_CANCEL); });
+    Command(kCmdSampleType);
+    EXPECT_EQ(App().GetChannels(), 2);
+    EXPECT_TRUE(Frame().IsSaved());
+
+    // The contents information is part of the file: OK marks the clip changed
+    // even when nothing was typed, and the size pane follows for VR-4.
+    ChooseTarget(3);
+    const wxString before = Frame().PaneText(4);
+    guitest::WhenDialogOpens([](wxDialog* d) { guitest::Press(d, wxID_OK); });
+    Command(kCmdInformation);
+    EXPECT_FALSE(Frame().IsSaved());
+    guitest::WhenDialogOpens([](wxDialog* d) {
+        dynamic_cast<wxTextCtrl*>(d->FindWindow(ContentsTextControlId(kTextCopyright)))->SetValue("(C) 2026");
+        guitest::Press(d, wxID_OK);
+    });
+    Command(kCmdInformation);
+    EXPECT_NE(Frame().PaneText(4), before);
+    EXPECT_EQ(Frame().PaneText(4), wxString::Format("%.2fKB", App().EstimateFileSize(3) / 1024.0));
+}
+
+TEST_F(Dialogs, InformationLocksCopyingForVr1Only)
+{
+    WriteToneWav(Path("lock.wav"), 8000, 1, 0.5);
+    ASSERT_TRUE(Drop({Path("lock.wav")}));
+    ChooseTarget(0);
+    guitest::WhenDialogOpens([](wxDialog* d) {
+        EXPECT_FALSE(d->FindWindow(kIdCopyEdit)->IsEnabled());
+        EXPECT_FALSE(dynamic_cast<wxCheckBox*>(d->FindWindow(kIdCopyEdit))->GetValue());
+        guitest::Press(d, wxID_OK);
+    });
+    Command(kCmdInformation);
+    ContentsInfoRecord record{};
+    Frame().PackContentsInfo(record);
+    EXPECT_EQ(record.copyStatus, 0x00);
+    // Switching the target alone keeps the lock until the dialog opens again.
+    ChooseTarget(1);
+    Frame().PackContentsInfo(record);
+    EXPECT_EQ(record.copyStatus, 0x00);
+    guitest::WhenDialogOpens([](wxDialog* d) {
+        EXPECT_TRUE(d->FindWindow(kIdCopyEdit)->IsEnabled());
+        EXPECT_TRUE(dynamic_cast<wxCheckBox*>(d->FindWindow(kIdCopyEdit))->GetValue());
+        guitest::Press(d, wxID_OK);
+    });
+    Command(kCmdInformation);
+    Frame().PackContentsInfo(record);
+    EXPECT_EQ(record.copyStatus, 0xF8);
+}
+
+}  // namespace
