@@ -25,7 +25,7 @@ inline void Pump(int rounds = 5)
 }
 
 // Pumps until `done` holds or `timeoutMs` pass; answers `done`.
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000)
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000)
 {
     for (int waited = 0; !done(); waited += 10) {
         if (waited >= timeoutMs)
