@@ -93,8 +93,9 @@ void BM_Resample(benchmark::State& state)
     state.SetLabel(table ? "table" : "no table");
 }
 
-// The whole clip conversion as the audio model runs it (WAV image, reader and
-// converter), for the overhead around the filter.
+// The whole clip conversion as the audio model runs it (the converter reading
+// the clip in place, block by block into the result), for the overhead around
+// the filter.
 void BM_ResampleClip(benchmark::State& state)
 {
     const int channels = int(state.range(0));
@@ -127,6 +128,8 @@ void BM_ResampleClip(benchmark::State& state)
 }
 
 #ifdef TVK_HAVE_SOXR
+constexpr size_t kSoxrBlockFrames = 16384;
+
 void BM_Soxr(benchmark::State& state)
 {
     const int channels = int(state.range(0));
@@ -145,13 +148,22 @@ void BM_Soxr(benchmark::State& state)
             state.SkipWithError("soxr_create failed");
             return;
         }
-        size_t used = 0, done = 0, flushed = 0;
-        soxr_process(soxr, input.data(), size_t(frames), &used, out.data(), out.size() / size_t(channels), &done);
-        soxr_process(soxr, nullptr, 0, nullptr, out.data() + done * size_t(channels),
-                     out.size() / size_t(channels) - done, &flushed);
+        // Fed in blocks, as soxr's users feed it: one call over a whole long
+        // clip makes soxr far slower than its normal use.
+        const size_t capacity = out.size() / size_t(channels);
+        size_t done = 0;
+        for (size_t at = 0; at < size_t(frames); at += kSoxrBlockFrames) {
+            const size_t n = std::min(kSoxrBlockFrames, size_t(frames) - at);
+            size_t used = 0, got = 0;
+            soxr_process(soxr, input.data() + at * size_t(channels), n, &used, out.data() + done * size_t(channels),
+                         capacity - done, &got);
+            done += got;
+        }
+        for (size_t got = 1; got > 0 && done < capacity; done += got)
+            soxr_process(soxr, nullptr, 0, nullptr, out.data() + done * size_t(channels), capacity - done, &got);
         soxr_delete(soxr);
         benchmark::DoNotOptimize(out.data());
-        produced += int64_t(done + flushed) * channels;
+        produced += int64_t(done) * channels;
     }
     state.counters["out_samples_per_s"] = benchmark::Counter(double(produced), benchmark::Counter::kIsRate);
 }
@@ -181,6 +193,8 @@ BENCHMARK(BM_Soxr)->Apply(Shapes)->Apply(MoreShapes);
 BENCHMARK(BM_ResampleClip)
     ->Args({1, 48000, 44100, 60})
     ->Args({2, 44100, 22050, 60})
+    ->Args({1, 48000, 44100, 600})
+    ->Args({2, 44100, 22050, 600})
     ->ArgNames({"ch", "from", "to", "s"})
     ->Unit(benchmark::kMillisecond);
 

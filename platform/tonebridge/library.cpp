@@ -18,16 +18,23 @@ Library::~Library()
     std::vector<std::shared_ptr<Stream>> streams;
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        for (auto& slot : m_slots)
-            if (slot)
-                streams.push_back(std::move(slot));
-        for (auto& stream : m_retired)
-            streams.push_back(std::move(stream));
-        m_retired.clear();
+        streams = TakeAllLocked();
     }
     EndAll(streams);
     if (m_bPortAudio)
         StopPortAudio();
+}
+
+std::vector<std::shared_ptr<Stream>> Library::TakeAllLocked()
+{
+    std::vector<std::shared_ptr<Stream>> streams;
+    for (auto& slot : m_slots)
+        if (slot)
+            streams.push_back(std::move(slot));
+    for (auto& stream : m_retired)
+        streams.push_back(std::move(stream));
+    m_retired.clear();
+    return streams;
 }
 
 void Library::EndAll(std::vector<std::shared_ptr<Stream>>& streams)
@@ -113,12 +120,7 @@ int32_t Library::Terminate()
             return kOutOfOrder;
         m_bPlayback = false;
         m_bOutputOpen = false;
-        for (auto& slot : m_slots)
-            if (slot)
-                streams.push_back(std::move(slot));
-        for (auto& stream : m_retired)
-            streams.push_back(std::move(stream));
-        m_retired.clear();
+        streams = TakeAllLocked();
         portAudio = m_bPortAudio;
         m_bPortAudio = false;
     }

@@ -40,6 +40,8 @@ private:
     static constexpr int32_t kSlots = 16;
     static constexpr int32_t kSlotBits = 4;
 
+    // Empties the table and the retired list into the result.
+    std::vector<std::shared_ptr<Stream>> TakeAllLocked();
     // Ends every stream; the caller has taken them out of the table.
     static void EndAll(std::vector<std::shared_ptr<Stream>>& streams);
     void ReapEndedLocked();

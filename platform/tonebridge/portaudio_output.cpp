@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/tonebridge/output.h"
+#include "platform/tonebridge/rate_follower.h"
 
 namespace tonebridge {
 namespace {
@@ -44,8 +45,8 @@ public:
             deviceRate = info->defaultSampleRate;
         if (deviceRate <= 0)
             return false;
-        m_dStep = double(rate) / deviceRate;
         m_bConvert = deviceRate != double(rate);
+        m_follower = RateFollower(m_nChannels, double(rate) / deviceRate);
         if (Pa_OpenStream(&m_pStream, nullptr, &params, deviceRate, paFramesPerBufferUnspecified, paNoFlag,
                           &PortAudioOutput::Callback, this) != paNoError) {
             m_pStream = nullptr;
@@ -122,20 +123,13 @@ private:
             for (; made < n; ++made, ++read)
                 std::copy_n(Frame(read), m_nChannels, out + made * m_nChannels);
         } else {
-            // Between frame `read` and the next; both must be queued.
-            for (; made < frames && written - read >= 2; ++made) {
-                const int16_t* a = Frame(read);
-                const int16_t* b = Frame(read + 1);
-                for (uint32_t c = 0; c < m_nChannels; ++c)
-                    out[made * m_nChannels + c] = int16_t(a[c] + (b[c] - a[c]) * m_dPhase);
-                m_dPhase += m_dStep;
-                const double whole = double(uint64_t(m_dPhase));
-                read += uint64_t(whole);
-                m_dPhase -= whole;
-            }
+            uint64_t consumed = 0;
+            made = m_follower.Make([&](uint64_t i) { return Frame(read + i); }, written - read, out,
+                                   uint32_t(std::min<unsigned long>(frames, UINT32_MAX)), consumed);
+            read += consumed;
         }
         std::fill(out + made * m_nChannels, out + frames * m_nChannels, int16_t(0));
-        m_read.store(std::min(read, written), std::memory_order_release);
+        m_read.store(read, std::memory_order_release);
     }
 
     const uint32_t m_nChannels;
@@ -143,8 +137,7 @@ private:
     std::vector<int16_t> m_fifo;
     PaStream* m_pStream = nullptr;
     bool m_bConvert = false;
-    double m_dStep = 1.0;
-    double m_dPhase = 0.0;
+    RateFollower m_follower{1, 1.0};
     std::atomic<uint64_t> m_written{0};
     std::atomic<uint64_t> m_read{0};
     std::atomic<bool> m_failed{false};

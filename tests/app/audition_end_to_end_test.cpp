@@ -3,9 +3,11 @@
 // coded silence up to the block boundary where the player stops; the cursor
 // follows the reported milliseconds; the play flag follows start and stop; and
 // Stop ends playback within one block.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -80,6 +82,11 @@ class PlayerEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The sound libraries below the stand-in allocate when they are loaded
+        // and do not free it when unloaded; kept loaded, those allocations stay
+        // reachable instead of showing up as leaks of each test.
+        static void* const portAudio = ::dlopen("libportaudio.so.2", RTLD_NOW | RTLD_NODELETE);
+        (void)portAudio;
         wavPath = folder.File("played.wav");
         ::setenv("TONEBRIDGE_OUTPUT", ("wav:" + wavPath).c_str(), 1);
         shell.mainWindow = true;
@@ -228,6 +235,51 @@ TEST_F(PlayerEndToEndTest, PlayingAgainRestartsTheStreamFromTheSelectionsStart)
     const std::vector<int16_t> expected = ExpectedDecode(tone, 32000, 3 * 2048);
     EXPECT_TRUE(played.samples == expected);
     EXPECT_EQ(shell.playingStates, (std::vector<bool>{true, false, true, false}));
+}
+
+// A clip the stand-in refuses (three channels) or plays (mono), one block long.
+std::atomic<intptr_t> g_channels{3};
+std::atomic<int> g_stops{0};
+
+intptr_t OneBlockSource(int32_t code, intptr_t a, intptr_t b, intptr_t c)
+{
+    switch (code) {
+    case kDataChannelCount:
+        return g_channels.load();
+    case kDataSampleRate:
+        return 16000;
+    case kDataFillAdpcm:
+        std::memset(reinterpret_cast<void*>(a), 0x11, size_t(b));
+        return c == 0 ? b : 0;
+    case kDataPlayStopped:
+        ++g_stops;
+        return -1;
+    default:
+        return -1;
+    }
+}
+
+TEST_F(PlayerEndToEndTest, StreamsWhoseStartFailsAreReleased)
+{
+    void* library = ::dlopen(TVK_TONEBRIDGE_FILE, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    TnbFunctions functions{};
+    ASSERT_EQ(BindTnbFunctions(library, &functions), nullptr);
+    CAuditionPlayer player;
+    ASSERT_EQ(player.Bind(&functions.stream), 1);
+    player.SetDataSource(&OneBlockSource);
+    // More refused starts than the stand-in has stream slots: each is released.
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(player.Start(), 0) << i;
+    EXPECT_EQ(player.StreamHandle(), -1);
+    g_channels = 1;
+    ASSERT_EQ(player.Start(), 1);
+    const auto until = Clock::now() + std::chrono::seconds(5);
+    while (g_stops.load() == 0 && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(g_stops.load(), 1);
+    player.Unbind();
+    ::dlclose(library);
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ protected:
         g_script = &script;
         TnbFunctions all{};
         ASSERT_EQ(BindTnbFunctions(fake.Handle(), &all), nullptr);
-        stream = StreamFunctionsOf(all);
+        stream = all.stream;
         ASSERT_EQ(player.Bind(&stream), 1);
         player.SetDataSource(&ScriptThunk);
     }

@@ -61,7 +61,7 @@ TEST_P(PlayerHammerTest, StartAndStopRacingEventsReleaseAndReportOnce)
     g_dataBytes = GetParam();
     TnbFunctions all{};
     ASSERT_EQ(BindTnbFunctions(fake.Handle(), &all), nullptr);
-    const TnbStreamFunctions stream = StreamFunctionsOf(all);
+    const TnbStreamFunctions stream = all.stream;
     CAuditionPlayer player;
     ASSERT_EQ(player.Bind(&stream), 1);
     player.SetDataSource(&CheckingSource);

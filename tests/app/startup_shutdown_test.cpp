@@ -34,6 +34,15 @@ protected:
         app.SetMiddlewareLibrary(library);
         app.SetInstanceFolder(folder.Path());
     }
+    // Starts playing a 100 ms clip.
+    void Play(CTVKApp& app)
+    {
+        testimg::WavLayout wav;
+        wav.data.assign(1600, 0x10);
+        ASSERT_EQ(app.OpenAudioFile(folder.Write("a.wav", testimg::MakeWav(wav)).c_str()), 0);
+        ASSERT_EQ(app.StartAudition(), 1);
+        EXPECT_EQ(app.IsPlaying(), 1);
+    }
     TempFolder folder;
     RecordingShell shell;
     MessageRecorder messages;
@@ -77,12 +86,7 @@ TEST_F(StartupTest, ExitWhilePlayingReleasesTheStreamBeforeTerminating)
     CTVKApp app;
     Prepare(app, fake.Path());
     ASSERT_TRUE(app.InitInstance());
-    // A 100 ms clip to play.
-    testimg::WavLayout wav;
-    wav.data.assign(1600, 0x10);
-    ASSERT_EQ(app.OpenAudioFile(folder.Write("a.wav", testimg::MakeWav(wav)).c_str()), 0);
-    ASSERT_EQ(app.StartAudition(), 1);
-    EXPECT_EQ(app.IsPlaying(), 1);
+    Play(app);
     const size_t before = fake.Calls().size();
     app.ExitInstance();
     const Strings calls = fake.Calls();
@@ -98,10 +102,7 @@ TEST_F(StartupTest, ClosingTheWindowStopsAPlayingClip)
     CTVKApp app;
     Prepare(app, fake.Path());
     ASSERT_TRUE(app.InitInstance());
-    testimg::WavLayout wav;
-    wav.data.assign(1600, 0x10);
-    ASSERT_EQ(app.OpenAudioFile(folder.Write("a.wav", testimg::MakeWav(wav)).c_str()), 0);
-    ASSERT_EQ(app.StartAudition(), 1);
+    Play(app);
     app.OnMainWindowClosing();
     EXPECT_EQ(app.IsPlaying(), 0);
     EXPECT_EQ(fake.LiveStreams(), 0);

@@ -15,15 +15,7 @@ protected:
         setenv("TONEBRIDGE_OUTPUT", "null", 1);
         ASSERT_TRUE(api.Bind()) << dlerror();
     }
-    TnbEmuInitRecord Record()
-    {
-        TnbEmuInitRecord r{};
-        r.kind = 2;
-        r.rate = 32000;
-        r.flags = 0x81;
-        r.voices = 5;
-        return r;
-    }
+    TnbEmuInitRecord Record() { return TvkEmulationRecord(); }
 };
 
 TEST_F(Layers, EmulationRecordLayout)

@@ -2,6 +2,7 @@
 // in the order played, the boundary events against the ring order, and the
 // elapsed time against the frames played.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,6 +134,19 @@ struct RefillingPlayer {
         std::unique_lock<std::mutex> hold(lock);
         return done.wait_for(hold, limit, [this] { return finished; });
     }
+
+    // Starts the ready stream `handle` and waits until the player has stopped
+    // it after `events` boundary events; the seconds that took, or -1.
+    double Play(TonebridgeApi& bridge, int32_t handle, int events)
+    {
+        api = &bridge;
+        stopAfter = events;
+        Listeners::Install(handle, [this](intptr_t h, int32_t e) { OnEvent(h, e); });
+        const auto began = Clock::now();
+        if (bridge.Start(handle) != 0 || !WaitFinished(std::chrono::seconds(30)))
+            return -1;
+        return std::chrono::duration<double>(Clock::now() - began).count();
+    }
 };
 
 struct PlayCase {
@@ -159,15 +173,10 @@ TEST_P(WavPlayback, FileHoldsExactlyTheDecodeOfTheBytesPlayed)
 {
     const PlayCase& c = GetParam();
     RefillingPlayer player;
-    player.api = &api;
-    player.stopAfter = 10;
     const int32_t h = ReadyStream(player.ring, c.channels, c.rate, kBlockEnds);
     ASSERT_GE(h, 0);
-    Listeners::Install(h, [&](intptr_t hh, int32_t e) { player.OnEvent(hh, e); });
-    const auto began = Clock::now();
-    ASSERT_EQ(api.Start(h), 0);
-    ASSERT_TRUE(player.WaitFinished(std::chrono::seconds(30)));
-    const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+    const double seconds = player.Play(api, h, 10);
+    ASSERT_GT(seconds, 0);
 
     EXPECT_EQ(player.results, (std::vector<int32_t>{0, 0, 0})) << "Stop, Close, Unload from inside";
     const std::vector<uint8_t> played(player.stream.begin(), player.stream.begin() + 10 * kBlockBytes);
@@ -189,13 +198,9 @@ TEST_P(WavPlayback, EventsComeInRingOrderOnTheStreamsThreadWithTheirElapsedTime)
 {
     const PlayCase& c = GetParam();
     RefillingPlayer player;
-    player.api = &api;
-    player.stopAfter = 9;
     const int32_t h = ReadyStream(player.ring, c.channels, c.rate, kBlockEnds);
     ASSERT_GE(h, 0);
-    Listeners::Install(h, [&](intptr_t hh, int32_t e) { player.OnEvent(hh, e); });
-    ASSERT_EQ(api.Start(h), 0);
-    ASSERT_TRUE(player.WaitFinished(std::chrono::seconds(30)));
+    ASSERT_GT(player.Play(api, h, 9), 0);
 
     const uint64_t framesPerBlock = c.channels == 1 ? 2 * kBlockBytes : kBlockBytes;
     ASSERT_EQ(player.indexes.size(), 9u);
@@ -272,21 +277,85 @@ TEST_F(DefaultOutput, PlaysOnTheDeviceOrSaysOnceThatItFellBackToNull)
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     }
     RefillingPlayer player;
-    player.api = &api;
-    player.stopAfter = 6;
     const int32_t h = ReadyStream(player.ring, 2, 44100, kBlockEnds);
     ASSERT_GE(h, 0);
-    Listeners::Install(h, [&](intptr_t hh, int32_t e) { player.OnEvent(hh, e); });
-    const auto began = Clock::now();
-    ASSERT_EQ(api.Start(h), 0);
-    ASSERT_TRUE(player.WaitFinished(std::chrono::seconds(30)));
-    const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+    const double seconds = player.Play(api, h, 6);
+    ASSERT_GT(seconds, 0);
     EXPECT_EQ(player.indexes, (std::vector<int32_t>{0, 1, 2, 3, 0, 1}));
     for (size_t k = 1; k < player.elapsed.size(); ++k)
         EXPECT_GE(player.elapsed[k], player.elapsed[k - 1]);
     // Six blocks of 1024 frames at 44.1 kHz, played in real time.
     EXPECT_GE(player.elapsed.back(), 6 * 1024 * 1000 / 44100);
     EXPECT_GT(seconds, 0.9 * 6 * 1024 / 44100.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs in a child process whose ALSA default device is ALSA's null device,
+// which takes frames as fast as they come: PortAudio's callback then drains
+// the output's FIFO at full speed. Answers 0 when the events came in ring
+// order, each after its frames were consumed, and none after Stop; 10 when the
+// device did not open (the library fell back to its clock), others on failure.
+int PlayThroughAlsaNullDevice(const std::string& home)
+{
+    setenv("HOME", home.c_str(), 1);
+    setenv("TONEBRIDGE_OUTPUT", "portaudio", 1);
+    TonebridgeApi api;
+    if (!api.Bind() || api.StartUp() != 0)
+        return 2;
+    std::vector<uint8_t> ring(kRingBytes, 0x3C);
+    int32_t format[3] = {1, 1, 32000};
+    int32_t blocks[5] = {4, 0x3FF, 0x7FF, 0xBFF, 0xFFF};
+    const int32_t h = api.Load(ring.data(), kRingBytes, 0);
+    std::atomic<int> events{0}, misordered{0}, early{0};
+    std::atomic<bool> stopped{false};
+    std::atomic<int> afterStop{0};
+    Listeners::Install(h, [&](intptr_t hh, int32_t event) {
+        if (stopped)
+            ++afterStop;
+        if (event != TNB_EVENT_BOUNDARY)
+            return;
+        const int k = events++;
+        int32_t index = -2;
+        api.Control(int32_t(hh), TNB_STM_BOUNDARY_INDEX, &index);
+        misordered += index != k % 4;
+        // 1024 stereo frames a block at 32 kHz: 32 ms each.
+        early += api.Control(int32_t(hh), TNB_STM_ELAPSED_MS, nullptr) < (k + 1) * 32;
+    });
+    if (api.Control(h, TNB_STM_FORMAT, format) || api.Open(h, 0, &Listeners::Callback) ||
+        api.Control(h, TNB_STM_BLOCKS, blocks) || api.Standby(h) || api.Start(h))
+        return 3;
+    const auto began = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (api.Stop(h) != 0)
+        return 4;
+    stopped = true;
+    const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+    const int32_t playedMs = api.Control(h, TNB_STM_ELAPSED_MS, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (api.Unload(h) != 0 || api.Terminate() != 0)
+        return 5;
+    if (playedMs < 2 * wallMs)
+        return 10;   // paced like the clock: not the null device
+    if (events < 20 || misordered != 0 || early != 0 || afterStop != 0)
+        return 6;
+    return 0;
+}
+
+TEST(PortAudioOutput, DrainsTheFifoInRingOrderAndStops)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string home = testing::TempDir() + "tonebridge_alsa_" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    {
+        std::ofstream rc(home + "/.asoundrc");
+        rc << "pcm.!default { type null }\n";
+    }
+    EXPECT_EXIT(std::_Exit(PlayThroughAlsaNullDevice(home)), testing::ExitedWithCode(0), "");
+    std::remove((home + "/.asoundrc").c_str());
+    rmdir(home.c_str());
 }
 
 }  // namespace

@@ -36,32 +36,53 @@ bool WaitFor(Done done, std::chrono::milliseconds limit = 10s)
     return true;
 }
 
+// A callback that takes its time, so that a call from another thread finds it
+// in flight.
+struct SlowCallback {
+    std::chrono::milliseconds takes;
+    std::atomic<int> events{0};
+    std::atomic<bool> inFlight{false};
+
+    explicit SlowCallback(std::chrono::milliseconds t) : takes(t) {}
+    StreamListener Listener()
+    {
+        return [this](intptr_t, int32_t) {
+            inFlight = true;
+            std::this_thread::sleep_for(takes);
+            ++events;
+            inFlight = false;
+        };
+    }
+};
+
 class StopRules : public TonebridgeTest {
 protected:
     void SetUp() override { StartWith("null"); }
+    // Starts a ready stream with the slow callback and waits until it is in flight.
+    int32_t StartUntilInFlight(SlowCallback& slow)
+    {
+        const int32_t h = ReadyStream(ring, 2, 48000, kBlockEnds);
+        if (h < 0)
+            return h;
+        Listeners::Install(h, slow.Listener());
+        if (api.Start(h) != 0 || !WaitFor([&] { return slow.inFlight.load(); }))
+            return -1;
+        return h;
+    }
     std::vector<uint8_t> ring = std::vector<uint8_t>(0x1000, 0x19);
 };
 
 TEST_F(StopRules, StopFromAnotherThreadWaitsForTheCallbackInFlight)
 {
-    std::atomic<int> events{0};
-    std::atomic<bool> inCallback{false};
-    const int32_t h = ReadyStream(ring, 2, 48000, kBlockEnds);
+    SlowCallback slow(80ms);
+    const int32_t h = StartUntilInFlight(slow);
     ASSERT_GE(h, 0);
-    Listeners::Install(h, [&](intptr_t, int32_t) {
-        inCallback = true;
-        std::this_thread::sleep_for(80ms);
-        ++events;
-        inCallback = false;
-    });
-    ASSERT_EQ(api.Start(h), 0);
-    ASSERT_TRUE(WaitFor([&] { return inCallback.load(); }));
     ASSERT_EQ(api.Stop(h), 0);
-    EXPECT_FALSE(inCallback.load()) << "Stop returned while the callback ran";
-    const int atStop = events.load();
+    EXPECT_FALSE(slow.inFlight.load()) << "Stop returned while the callback ran";
+    const int atStop = slow.events.load();
     EXPECT_GE(atStop, 1);
     std::this_thread::sleep_for(150ms);
-    EXPECT_EQ(events.load(), atStop) << "an event followed Stop";
+    EXPECT_EQ(slow.events.load(), atStop) << "an event followed Stop";
     EXPECT_EQ(api.Stop(h), 0);
     EXPECT_EQ(api.Close(h), 0);
     EXPECT_EQ(api.Unload(h), 0);
@@ -71,23 +92,14 @@ TEST_F(StopRules, CloseAndUnloadFromAnotherThreadStopFirst)
 {
     for (bool unloadOnly : {false, true}) {
         SCOPED_TRACE(unloadOnly ? "Unload" : "Close");
-        std::atomic<int> events{0};
-        std::atomic<bool> inCallback{false};
-        const int32_t h = ReadyStream(ring, 2, 48000, kBlockEnds);
+        SlowCallback slow(50ms);
+        const int32_t h = StartUntilInFlight(slow);
         ASSERT_GE(h, 0);
-        Listeners::Install(h, [&](intptr_t, int32_t) {
-            inCallback = true;
-            std::this_thread::sleep_for(50ms);
-            ++events;
-            inCallback = false;
-        });
-        ASSERT_EQ(api.Start(h), 0);
-        ASSERT_TRUE(WaitFor([&] { return inCallback.load(); }));
         ASSERT_EQ(unloadOnly ? api.Unload(h) : api.Close(h), 0);
-        EXPECT_FALSE(inCallback.load());
-        const int atEnd = events.load();
+        EXPECT_FALSE(slow.inFlight.load());
+        const int atEnd = slow.events.load();
         std::this_thread::sleep_for(100ms);
-        EXPECT_EQ(events.load(), atEnd);
+        EXPECT_EQ(slow.events.load(), atEnd);
         if (!unloadOnly) {
             EXPECT_EQ(api.Unload(h), 0);
         }

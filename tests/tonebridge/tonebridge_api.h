@@ -15,6 +15,17 @@
 
 #include "platform/tonebridge/tonebridge.h"
 
+// The emulation record as TVK fills it.
+inline TnbEmuInitRecord TvkEmulationRecord()
+{
+    TnbEmuInitRecord record{};
+    record.kind = 2;
+    record.rate = 32000;
+    record.flags = 0x81;
+    record.voices = 5;
+    return record;
+}
+
 struct TonebridgeApi {
     void* library = nullptr;
     TnbEmuInitializeFn EmuInitialize = nullptr;
@@ -61,11 +72,7 @@ struct TonebridgeApi {
     // TVK's start-up: the emulation record, then the four calls.
     int32_t StartUp()
     {
-        TnbEmuInitRecord record{};
-        record.kind = 2;
-        record.rate = 32000;
-        record.flags = 0x81;
-        record.voices = 5;
+        const TnbEmuInitRecord record = TvkEmulationRecord();
         int32_t r = EmuInitialize(0, &record, 0, 0, 0, 0);
         if (r >= 0)
             r = EmuSetInfo(1, 0, 0);

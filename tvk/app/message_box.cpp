@@ -9,6 +9,25 @@ namespace {
 
 std::atomic<MessageSink> g_sink{nullptr};
 
+// The ten codes with a message, and the string each shows.
+struct ErrorMessage {
+    int code;
+    int stringId;
+};
+
+constexpr ErrorMessage kErrorMessages[] = {
+    {kErrTooLong, tvkres::IDS_TOO_LONG},
+    {kErrTooShort, tvkres::IDS_TOO_SHORT},
+    {kErrChannels, tvkres::IDS_CHANNEL_COUNT},
+    {kErrBitsPerSample, tvkres::IDS_BITS_PER_SAMPLE},
+    {kErrSampleRate, tvkres::IDS_SAMPLE_RATE},
+    {kErrAudioFormat, tvkres::IDS_AUDIO_FORMAT},
+    {kErrCannotSave, tvkres::IDS_CANNOT_SAVE_KVEL},
+    {kErrCannotOpen, tvkres::IDS_CANNOT_OPEN_AUDIO},
+    {kErrNameTooLong, tvkres::IDS_FILENAME_TOO_LONG},
+    {kErrExtension, tvkres::IDS_BAD_EXTENSION},
+};
+
 }  // namespace
 
 MessageSink SetMessageSink(MessageSink sink) { return g_sink.exchange(sink); }
@@ -21,30 +40,10 @@ void ShowMessageBox(const char* text, MessageIcon icon)
 
 const char* ErrorMessageText(int code)
 {
-    switch (code) {
-    case kErrTooLong:
-        return tvkres::LoadString(tvkres::IDS_TOO_LONG);
-    case kErrTooShort:
-        return tvkres::LoadString(tvkres::IDS_TOO_SHORT);
-    case kErrChannels:
-        return tvkres::LoadString(tvkres::IDS_CHANNEL_COUNT);
-    case kErrBitsPerSample:
-        return tvkres::LoadString(tvkres::IDS_BITS_PER_SAMPLE);
-    case kErrSampleRate:
-        return tvkres::LoadString(tvkres::IDS_SAMPLE_RATE);
-    case kErrAudioFormat:
-        return tvkres::LoadString(tvkres::IDS_AUDIO_FORMAT);
-    case kErrCannotSave:
-        return tvkres::LoadString(tvkres::IDS_CANNOT_SAVE_KVEL);
-    case kErrCannotOpen:
-        return tvkres::LoadString(tvkres::IDS_CANNOT_OPEN_AUDIO);
-    case kErrNameTooLong:
-        return tvkres::LoadString(tvkres::IDS_FILENAME_TOO_LONG);
-    case kErrExtension:
-        return tvkres::LoadString(tvkres::IDS_BAD_EXTENSION);
-    default:
-        return nullptr;
-    }
+    for (const ErrorMessage& entry : kErrorMessages)
+        if (entry.code == code)
+            return tvkres::LoadString(entry.stringId);
+    return nullptr;
 }
 
 void ShowErrorMessage(int code)

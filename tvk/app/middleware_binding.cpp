@@ -37,22 +37,17 @@ const char* BindTnbFunctions(void* library, TnbFunctions* f)
     if (!Find(library, *++name, &f->SetMode)) return *name;
     if (!Find(library, *++name, &f->DeviceControl)) return *name;
     if (!Find(library, *++name, &f->DeviceControlEx)) return *name;
-    if (!Find(library, *++name, &f->Stm_Load)) return *name;
-    if (!Find(library, *++name, &f->Stm_Unload)) return *name;
-    if (!Find(library, *++name, &f->Stm_Open)) return *name;
-    if (!Find(library, *++name, &f->Stm_Close)) return *name;
-    if (!Find(library, *++name, &f->Stm_Control)) return *name;
-    if (!Find(library, *++name, &f->Stm_Standby)) return *name;
-    if (!Find(library, *++name, &f->Stm_Seek)) return *name;
-    if (!Find(library, *++name, &f->Stm_Start)) return *name;
-    if (!Find(library, *++name, &f->Stm_Stop)) return *name;
+    TnbStreamFunctions* s = &f->stream;
+    if (!Find(library, *++name, &s->Stm_Load)) return *name;
+    if (!Find(library, *++name, &s->Stm_Unload)) return *name;
+    if (!Find(library, *++name, &s->Stm_Open)) return *name;
+    if (!Find(library, *++name, &s->Stm_Close)) return *name;
+    if (!Find(library, *++name, &s->Stm_Control)) return *name;
+    if (!Find(library, *++name, &s->Stm_Standby)) return *name;
+    if (!Find(library, *++name, &s->Stm_Seek)) return *name;
+    if (!Find(library, *++name, &s->Stm_Start)) return *name;
+    if (!Find(library, *++name, &s->Stm_Stop)) return *name;
     return nullptr;
-}
-
-TnbStreamFunctions StreamFunctionsOf(const TnbFunctions& f)
-{
-    return {f.Stm_Load, f.Stm_Unload, f.Stm_Open, f.Stm_Close, f.Stm_Control,
-            f.Stm_Standby, f.Stm_Seek, f.Stm_Start, f.Stm_Stop};
 }
 
 TnbEmuInitRecord MakeEmuInitRecord()

@@ -132,8 +132,7 @@ bool CTVKApp::InitMiddleware()
         return false;
     if (m_tnb.DeviceControlEx(TNB_DEVICE_OPEN_OUTPUT, 0, 0) < 0)
         return false;
-    const TnbStreamFunctions stream = StreamFunctionsOf(m_tnb);
-    m_player.Bind(&stream);
+    m_player.Bind(&m_tnb.stream);
     return true;
 }
 

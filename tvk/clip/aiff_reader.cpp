@@ -34,8 +34,11 @@ int ReadExtended80(const uint8_t bytes[10], double* value)
 
 CAiffReader::CAiffReader(CByteStream* stream)
 {
-    if (stream)
+    if (stream) {
         m_pOuter = new (std::nothrow) CIffChunkReader(stream);
+        if (!m_pOuter)
+            NoteOutOfMemory();
+    }
     if (!m_pOuter || !ParseHeader())
         ClearHeader();
 }
@@ -57,11 +60,17 @@ bool CAiffReader::ParseHeader()
     if (m_pOuter->ClampSizeToStream() < 0)
         return false;
     m_pFormBody = new (std::nothrow) CChunkDataStream(m_pOuter);
-    if (!m_pFormBody || !ReadTag(*m_pFormBody, "AIFF"))
+    if (!m_pFormBody) {
+        NoteOutOfMemory();
+        return false;
+    }
+    if (!ReadTag(*m_pFormBody, "AIFF"))
         return false;
     m_pInner = new (std::nothrow) CIffChunkReader(m_pFormBody);
-    if (!m_pInner)
+    if (!m_pInner) {
+        NoteOutOfMemory();
         return false;
+    }
     const int32_t firstChunk = m_pInner->StreamTell();
 
     if (m_pInner->FindChunk("COMM") != kCommSize)

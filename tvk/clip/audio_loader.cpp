@@ -89,7 +89,7 @@ int LoadAudioImage(int kind, const void* image, uint32_t size, WaveClip* clip)
         reader.reset(new (std::nothrow) CWavReader(&stream));
     else if (kind == kAudioKindAiff)
         reader.reset(new (std::nothrow) CAiffReader(&stream));
-    if (!reader)
+    if (!reader || reader->RanOutOfMemory())
         return kLoadErrMemory;
     if (const int error = CheckFormat(*reader))
         return error;

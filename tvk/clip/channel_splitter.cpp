@@ -9,6 +9,8 @@ int32_t CChannelTap::Read(int16_t* samples, int32_t count)
     return m_pSplitter->ReadChannel(samples, m_nChannel, count);
 }
 
+bool CChannelTap::RanOutOfMemory() const { return m_pSplitter->RanOutOfMemory(); }
+
 CChannelSplitter::CChannelSplitter(CSampleStream* source)
     : m_pSource(source), m_left(this, 0), m_right(this, 1)
 {
@@ -46,6 +48,7 @@ bool CChannelSplitter::MakeRoom(int32_t count)
     try {
         m_frames.resize(2 * std::max(needed, 2 * CapacityFrames()));
     } catch (const std::bad_alloc&) {
+        m_bOutOfMemory = true;
         return false;
     }
     return true;

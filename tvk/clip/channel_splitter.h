@@ -21,6 +21,7 @@ public:
     int32_t ReadRaw(void*, int32_t) override { return -1; }
     int32_t Rewind() override { return -1; }
     int32_t Seek(int32_t) override { return 0; }  // accepted, no effect
+    bool RanOutOfMemory() const override;
 
 private:
     friend class CChannelSplitter;
@@ -46,12 +47,15 @@ public:
     // Frames held for the slower channel (for tests of the buffer's growth).
     int32_t BufferedFrames() const { return m_nFrames; }
     size_t CapacityFrames() const { return m_frames.size() / 2; }
+    // True once the buffer could not grow, or the source ran out of memory.
+    bool RanOutOfMemory() const { return m_bOutOfMemory || (m_pSource && m_pSource->RanOutOfMemory()); }
 
 private:
     bool MakeRoom(int32_t count);
 
     CSampleStream* m_pSource;
     bool m_bStereo = false;
+    bool m_bOutOfMemory = false;
     std::vector<int16_t> m_frames;  // interleaved frames; size is the capacity
     int32_t m_nFrames = 0;
     int32_t m_nReadPos[2] = {0, 0};

@@ -6,6 +6,7 @@
 namespace {
 
 constexpr int kBadArgument = -998;
+constexpr int kNoMemory = -1000;
 
 bool HasSupportedWidth(const WaveClip* clip)
 {
@@ -149,7 +150,7 @@ int TrimClip(WaveClip* clip, int start, int end)
     kept.sampleRate = clip->sampleRate;
     if (!AllocClip(&kept, uint32_t(range.end - range.start + 1))) {
         FreeClip(&kept);
-        return kBadArgument;
+        return kNoMemory;
     }
     const size_t width = clip->bitsPerSample / 8u;
     const int channels = ChannelsPresent(clip);
@@ -158,9 +159,10 @@ int TrimClip(WaveClip* clip, int start, int end)
         if (to)
             std::memcpy(to, ChannelBytes(clip, c) + width * size_t(range.start), kept.bytesPerChannel);
     }
-    const int rc = CopyClip(&kept, clip);
-    FreeClip(&kept);
-    return rc;
+    // The kept range takes the clip's place: no second copy that could fail.
+    FreeClip(clip);
+    *clip = kept;
+    return 0;
 }
 
 int MixClipToMono(const WaveClip* source, WaveClip* destination)
@@ -179,7 +181,7 @@ int MixClipToMono(const WaveClip* source, WaveClip* destination)
     mono.sampleRate = source->sampleRate;
     if (!AllocClip(&mono, uint32_t(frames))) {
         FreeClip(&mono);
-        return kBadArgument;
+        return kNoMemory;
     }
     if (source->bitsPerSample == 16)
         MixDown(ClipSamples16(source, 0), ClipSamples16(source, 1), ClipSamples16(&mono, 0), frames);

@@ -4,7 +4,8 @@
 //
 // start and end are sample indices per channel, end inclusive. A negative end, or
 // one beyond the last sample, means the last sample; a negative start means 0.
-// Every operation returns 0 or -998.
+// Every operation returns 0 or -998; trim and the mix-down, which build their
+// result aside, answer -1000 when memory runs out and leave the clip as it was.
 #pragma once
 
 #include "tvk/clip/wave_clip.h"

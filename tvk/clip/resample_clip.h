@@ -13,5 +13,5 @@ inline constexpr unsigned kResampleTableSizeLimit = 81920;
 // destination must carry the source's channels and bits per sample; its buffers
 // are replaced only on success. The source's length as a WAV image (positive) on
 // success; -998 for mismatched or unusable clips, a rate the filter refuses or
-// too little output; -1000 when memory runs out or the image cannot be read.
+// too little output; -1000 when memory runs out or the source holds no samples.
 int ResampleClip(const WaveClip* source, WaveClip* destination);

@@ -20,6 +20,9 @@ public:
     virtual int32_t Rewind();
     // To the given frame; 0 or -1. A stream that cannot seek accepts any frame.
     virtual int32_t Seek(int32_t frame);
+    // True once the stream, or a stream it reads from, failed for want of
+    // memory: a -1 or an unusable header then means that, not bad data.
+    virtual bool RanOutOfMemory() const { return m_bOutOfMemory; }
 
     // Header. A channel count of 0 marks an unusable stream.
     uint16_t m_nChannels = 0;
@@ -36,4 +39,8 @@ protected:
     void CopyHeader(const CSampleStream& from);
     // Zeroes the eight header fields (an unusable stream).
     void ClearHeader();
+    void NoteOutOfMemory() { m_bOutOfMemory = true; }
+
+private:
+    bool m_bOutOfMemory = false;
 };

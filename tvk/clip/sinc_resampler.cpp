@@ -108,6 +108,8 @@ int CSincResampler::Setup(int32_t outputRate, int32_t taps, uint32_t tableRateLi
     if (shared && shared->Taps() == n && shared->Up() == up && shared->Down() == down && shared->Cutoff() == cutoff) {
         m_pKernel = shared;
     } else if (!m_kernel.Design(n, up, down, cutoff, tableRateLimit, tableSizeLimit)) {
+        // The values were checked above: the design fails only for want of memory.
+        NoteOutOfMemory();
         return -1;
     }
 
@@ -134,6 +136,7 @@ int CSincResampler::Setup(int32_t outputRate, int32_t taps, uint32_t tableRateLi
             m_reversed.assign(size_t(blockInput + 2 * stride), 0.0);
         m_output.assign(size_t(blockOutput), 0);
     } catch (const std::bad_alloc&) {
+        NoteOutOfMemory();
         return -1;
     }
     m_bConfigured = true;
@@ -153,6 +156,7 @@ int32_t CSincResampler::FillInput(int64_t need)
             if (int64_t(m_incoming.size()) < want)
                 m_incoming.resize(size_t(want));
         } catch (const std::bad_alloc&) {
+            NoteOutOfMemory();
             return -1;
         }
         int32_t got = m_pSource->Read(m_incoming.data(), int32_t(want));
@@ -199,6 +203,7 @@ int32_t CSincResampler::NextBlock()
         if (int64_t(m_input.size()) < m_nFilled + pad)
             m_input.resize(size_t(m_nFilled + pad));
     } catch (const std::bad_alloc&) {
+        NoteOutOfMemory();
         m_bFailed = true;
         return -1;
     }
@@ -209,6 +214,7 @@ int32_t CSincResampler::NextBlock()
             if (int64_t(m_reversed.size()) < m_nExtent + pad)
                 m_reversed.resize(size_t(m_nExtent + pad));
         } catch (const std::bad_alloc&) {
+            NoteOutOfMemory();
             m_bFailed = true;
             return -1;
         }
@@ -233,6 +239,7 @@ int32_t CSincResampler::NextBlock()
         if (int64_t(m_output.size()) < count)
             m_output.resize(size_t(count));
     } catch (const std::bad_alloc&) {
+        NoteOutOfMemory();
         m_bFailed = true;
         return -1;
     }
@@ -332,6 +339,11 @@ int32_t CSincResampler::Read(int16_t* samples, int32_t count)
         m_nDelivered += n;
     }
     return produced;
+}
+
+bool CSincResampler::RanOutOfMemory() const
+{
+    return CSampleStream::RanOutOfMemory() || (m_pSource && m_pSource->RanOutOfMemory());
 }
 
 int32_t CSincResampler::ReadRaw(void* bytes, int32_t length)

@@ -53,6 +53,7 @@ public:
     // configured, failed or given bad arguments; a source error is passed on.
     int32_t Read(int16_t* samples, int32_t count) override;
     int32_t ReadRaw(void* bytes, int32_t length) override;
+    bool RanOutOfMemory() const override;
     int32_t Rewind() override { return -1; }
     int32_t Seek(int32_t) override { return -1; }
 

@@ -24,6 +24,12 @@ void CStereoMerger::UpdateHeader()
     m_nDataBytes = int32_t(std::min<int64_t>(bytes, INT32_MAX));
 }
 
+bool CStereoMerger::RanOutOfMemory() const
+{
+    return CSampleStream::RanOutOfMemory() || (m_pLeft && m_pLeft->RanOutOfMemory()) ||
+           (m_pRight && m_pRight->RanOutOfMemory());
+}
+
 // In passes of at most kPassFrames, so that the scratch buffer stays small and a
 // channel splitter feeding both streams never holds more than one pass ahead.
 int32_t CStereoMerger::Read(int16_t* samples, int32_t frames)
@@ -35,6 +41,7 @@ int32_t CStereoMerger::Read(int16_t* samples, int32_t frames)
         try {
             m_scratch.resize(size_t(pass));
         } catch (const std::bad_alloc&) {
+            NoteOutOfMemory();
             return -1;
         }
     }

@@ -25,6 +25,7 @@ public:
     int32_t ReadRaw(void*, int32_t) override { return -1; }
     int32_t Rewind() override { return -1; }
     int32_t Seek(int32_t) override { return 0; }
+    bool RanOutOfMemory() const override;
 
 private:
     CSampleStream* m_pLeft;

@@ -18,6 +18,14 @@ CStreamConverter::CStreamConverter(CSampleStream* source)
     }
     if (CSampleStream* last = LastStage())
         CopyHeader(*last);
+    else if (channels == 1 || channels == 2)
+        NoteOutOfMemory();   // a stage could not be made
+}
+
+bool CStreamConverter::RanOutOfMemory() const
+{
+    const CSampleStream* last = LastStage();
+    return CSampleStream::RanOutOfMemory() || (last && last->RanOutOfMemory());
 }
 
 CStreamConverter::~CStreamConverter() = default;

@@ -25,6 +25,7 @@ public:
     int32_t ReadRaw(void*, int32_t) override { return -1; }
     int32_t Rewind() override { return -1; }
     int32_t Seek(int32_t) override { return 0; }
+    bool RanOutOfMemory() const override;
 
     // The resampler of channel 0 or 1 (null where there is none).
     const CSincResampler* Resampler(int channel) const { return channel == 0 ? m_left.get() : m_right.get(); }

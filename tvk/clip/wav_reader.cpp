@@ -13,8 +13,11 @@ constexpr int32_t kFormatPcm = 1;
 
 CWavReader::CWavReader(CByteStream* stream)
 {
-    if (stream)
+    if (stream) {
         m_pOuter = new (std::nothrow) CRiffChunkReader(stream);
+        if (!m_pOuter)
+            NoteOutOfMemory();
+    }
     if (!m_pOuter || !ParseHeader())
         ClearHeader();
 }
@@ -31,10 +34,18 @@ bool CWavReader::ParseHeader()
     if (m_pOuter->FindChunk("RIFF") < 0)
         return false;
     m_pRiffBody = new (std::nothrow) CChunkDataStream(m_pOuter);
-    if (!m_pRiffBody || !ReadTag(*m_pRiffBody, "WAVE"))
+    if (!m_pRiffBody) {
+        NoteOutOfMemory();
+        return false;
+    }
+    if (!ReadTag(*m_pRiffBody, "WAVE"))
         return false;
     m_pInner = new (std::nothrow) CRiffChunkReader(m_pRiffBody);
-    if (!m_pInner || m_pInner->FindChunk("fmt ") < 0)
+    if (!m_pInner) {
+        NoteOutOfMemory();
+        return false;
+    }
+    if (m_pInner->FindChunk("fmt ") < 0)
         return false;
 
     if (m_pInner->ReadU16() != kFormatPcm)
