@@ -1,8 +1,10 @@
 # One test program per folder of tests: every .cpp in DIR is compiled into NAME
-# and linked with the libraries given after LIBS; ENVIRONMENT entries (VAR=value)
-# are set for each of its tests. A folder without sources adds nothing.
+# and linked with the libraries given after LIBS. A folder without sources adds nothing.
+# ENVIRONMENT sets variables (NAME=VALUE) for every test of the program; SERIAL
+# runs its tests alone (window tests that read the screen or move the pointer
+# of the one virtual display).
 function(tvk_add_test_dir NAME DIR)
-  cmake_parse_arguments(ARG "" "LABEL" "LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "LABEL" "LIBS;ENVIRONMENT" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -13,13 +15,16 @@ function(tvk_add_test_dir NAME DIR)
   add_executable(${NAME} ${srcs})
   target_include_directories(${NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${NAME} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
-  set(properties LABELS ${ARG_LABEL})
+  set(props LABELS ${ARG_LABEL})
   if(ARG_ENVIRONMENT)
-    list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+    list(APPEND props ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
+  if(ARG_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${NAME}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ${properties}
+    PROPERTIES ${props}
     DISCOVERY_TIMEOUT 120)
 endfunction()
 

@@ -1,7 +1,10 @@
 // What window tests need around GoogleTest: wx started once for the whole
 // program (before the first test, so listing the tests needs no display), the
 // event loop pumped until a condition holds, and PNG screenshots written to
-// the build's screenshots folder (TVK_SCREENSHOT_DIR).
+// the build's screenshots folder (TVK_SCREENSHOT_DIR). Windows open at the
+// display's top-left corner; programs whose tests read the screen back or move
+// the system pointer register with tvk_add_test_dir(... SERIAL) so that no
+// other window covers theirs.
 #pragma once
 
 #include <gtest/gtest.h>

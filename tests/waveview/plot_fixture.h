@@ -41,8 +41,12 @@ public:
                 Box({op.at.x, op.at.y, op.at.x + size.cx, op.at.y + size.cy}, op.color, false);
                 continue;
             }
-            for (const PlotRect& r : op.rects)
-                Box(r, op.color, op.kind == PlotDrawOp::Kind::Invert);
+            for (const PlotRect& r : op.rects) {
+                if (op.kind == PlotDrawOp::Kind::Dots)
+                    Dots(r, op.color);
+                else
+                    Box(r, op.color, op.kind == PlotDrawOp::Kind::Invert);
+            }
         }
     }
     PlotColor At(int32_t x, int32_t y) const
@@ -69,6 +73,19 @@ private:
                 PlotColor& p = m_pixels[size_t(y * m_width + x)];
                 p = invert ? (~p & 0xFFFFFF) : color;
             }
+    }
+
+    void Dots(const PlotRect& r, PlotColor color)
+    {
+        const bool across = RectHeight(r) == 1;
+        const int32_t length = across ? RectWidth(r) : RectHeight(r);
+        for (int32_t i = 0; i < length; i += 2 * kPlotDotLength) {
+            const int32_t end = std::min(i + kPlotDotLength, length);
+            if (across)
+                Box({r.left + i, r.top, r.left + end, r.bottom}, color, false);
+            else
+                Box({r.left, r.top + i, r.right, r.top + end}, color, false);
+        }
     }
 
     int32_t m_width;

@@ -57,8 +57,6 @@ void LineRuns(PlotPoint from, PlotPoint to, Emit emit)
     }
 }
 
-constexpr int32_t kDotLength = 3;
-
 }  // namespace
 
 void PlotDrawList::Clear()
@@ -69,7 +67,7 @@ void PlotDrawList::Clear()
 
 PlotRect* PlotDrawList::AddRect(PlotDrawOp::Kind kind, PlotColor color)
 {
-    if (m_ops.empty() || m_ops.back().kind != kind || (kind == PlotDrawOp::Kind::Fill && m_ops.back().color != color))
+    if (m_ops.empty() || m_ops.back().kind != kind || (kind != PlotDrawOp::Kind::Invert && m_ops.back().color != color))
         m_ops.push_back(PlotDrawOp{kind, color, {}, {}, {}});
     m_ops.back().rects.emplace_back();
     return &m_ops.back().rects.back();
@@ -80,6 +78,22 @@ void PlotDrawList::Fill(const PlotRect& rect, PlotColor color)
     PlotRect cut = rect;
     if (m_bClip ? !Intersect(rect, m_rcClip, cut) : (rect.left >= rect.right || rect.top >= rect.bottom))
         return;
+    // A run that continues the previous one in the same column or row joins
+    // it: the strokes of a wave column and the joins between columns become
+    // about one rectangle per column.
+    if (!m_ops.empty() && m_ops.back().kind == PlotDrawOp::Kind::Fill && m_ops.back().color == color) {
+        PlotRect& last = m_ops.back().rects.back();
+        if (last.left == cut.left && last.right == cut.right && cut.top <= last.bottom && cut.bottom >= last.top) {
+            last.top = std::min(last.top, cut.top);
+            last.bottom = std::max(last.bottom, cut.bottom);
+            return;
+        }
+        if (last.top == cut.top && last.bottom == cut.bottom && cut.left <= last.right && cut.right >= last.left) {
+            last.left = std::min(last.left, cut.left);
+            last.right = std::max(last.right, cut.right);
+            return;
+        }
+    }
     *AddRect(PlotDrawOp::Kind::Fill, color) = cut;
 }
 
@@ -94,14 +108,20 @@ void PlotDrawList::StyledLine(PlotPoint from, PlotPoint to, PlotColor color, int
         Line(from, to, color);
         return;
     }
-    // Pixel i along the line is painted when (i / 3) is even.
+    // A line running right or down, not clipped, is one dotted rectangle.
+    if (!m_bClip && ((from.y == to.y && to.x > from.x) || (from.x == to.x && to.y > from.y))) {
+        *AddRect(PlotDrawOp::Kind::Dots, color) =
+            from.y == to.y ? PlotRect{from.x, from.y, to.x, from.y + 1} : PlotRect{from.x, from.y, from.x + 1, to.y};
+        return;
+    }
+    // Otherwise dot by dot: pixel i along the line is painted when (i / 3) is even.
     int64_t index = 0;
     LineRuns(from, to, [&](const PlotRect& run) {
         const bool vertical = RectWidth(run) == 1 && RectHeight(run) > 1;
         const int32_t length = vertical ? RectHeight(run) : RectWidth(run);
         const bool forward = vertical ? to.y >= from.y : to.x >= from.x;
         for (int32_t k = 0; k < length; ++k, ++index) {
-            if ((index / kDotLength) % 2 != 0)
+            if ((index / kPlotDotLength) % 2 != 0)
                 continue;
             const int32_t offset = forward ? k : length - 1 - k;
             if (vertical)

@@ -11,11 +11,16 @@
 
 #include "tvk/waveview/plot_types.h"
 
+// Dots rectangles are one pixel high or wide: a dotted line whose pixel i from
+// the left or top end is painted when (i / kPlotDotLength) is even; the rest
+// keeps what lies below.
+inline constexpr int32_t kPlotDotLength = 3;
+
 struct PlotDrawOp {
-    enum class Kind { Fill, Text, Invert };
+    enum class Kind { Fill, Dots, Text, Invert };
     Kind kind;
-    PlotColor color;              // Fill and Text
-    std::vector<PlotRect> rects;  // Fill and Invert: every rectangle of the op
+    PlotColor color;              // Fill, Dots and Text
+    std::vector<PlotRect> rects;  // Fill, Dots and Invert: every rectangle of the op
     std::string text;             // Text: drawn with its top-left corner at `at`
     PlotPoint at;
 };
@@ -31,7 +36,7 @@ public:
     // pen draws it from a MoveTo to a LineTo.
     void Line(PlotPoint from, PlotPoint to, PlotColor color);
     // The same line drawn with a pen style: solid, or dots of three pixels with
-    // gaps of three that are left unpainted.
+    // gaps of three that are left unpainted, counted from `from`.
     void StyledLine(PlotPoint from, PlotPoint to, PlotColor color, int32_t penStyle);
     // A one-pixel frame just inside the rectangle.
     void Frame(const PlotRect& rect, PlotColor color);

@@ -89,31 +89,32 @@ int CWavePlot::DrawChannel(PlotDrawList& list, const CPlotTextMeasure& labels, c
     return 1;
 }
 
-int CWavePlot::DrawTimeAxis(PlotDrawList& list, const CPlotTextMeasure& labels, const PlotRect& rect,
-                            int index) const
+int CWavePlot::DrawAxis(PlotDrawList& list, const CPlotTextMeasure& labels, const PlotRect& rect, int axis,
+                        bool labelled, bool caption) const
 {
     std::vector<PlotPoint> points;
     double first;
     double step;
-    if (!BuildTicks(points, first, step, rect, 0))
+    if (!BuildTicks(points, first, step, rect, axis))
         return 0;
     CWavePlotPainter::DrawSegments(list, points, m_crGrid, m_nGridPenStyle);
-    if (index != kChannelLower)
-        CWavePlotPainter::DrawAxisLabels(list, labels, 0, points, first, step, rect, m_crLabel, true);
+    if (labelled)
+        CWavePlotPainter::DrawAxisLabels(list, labels, axis, points, first, step, rect, m_crLabel, caption);
     return 1;
 }
 
+// Time labels only above the upper (or only) channel.
+int CWavePlot::DrawTimeAxis(PlotDrawList& list, const CPlotTextMeasure& labels, const PlotRect& rect,
+                            int index) const
+{
+    return DrawAxis(list, labels, rect, 0, index != kChannelLower, true);
+}
+
+// dB labels beside every channel, the caption beside all but the upper one.
 int CWavePlot::DrawLevelAxis(PlotDrawList& list, const CPlotTextMeasure& labels, const PlotRect& rect,
                              int index) const
 {
-    std::vector<PlotPoint> points;
-    double first;
-    double step;
-    if (!BuildTicks(points, first, step, rect, 1))
-        return 0;
-    CWavePlotPainter::DrawSegments(list, points, m_crGrid, m_nGridPenStyle);
-    CWavePlotPainter::DrawAxisLabels(list, labels, 1, points, first, step, rect, m_crLabel, index != kChannelUpper);
-    return 1;
+    return DrawAxis(list, labels, rect, 1, true, index != kChannelUpper);
 }
 
 int CWavePlot::DrawWave(PlotDrawList& list, const std::vector<PlotPoint>& polyline, const PlotRect& rect) const

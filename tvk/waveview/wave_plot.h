@@ -170,6 +170,8 @@ private:
     const PlotRect& SnapRect(PlotRect& storage) const;
     int DrawChannel(PlotDrawList& list, const CPlotTextMeasure& labels, const std::vector<PlotPoint>& polyline,
                     const PlotRect& rect, int index) const;
+    int DrawAxis(PlotDrawList& list, const CPlotTextMeasure& labels, const PlotRect& rect, int axis, bool labelled,
+                 bool caption) const;
     int DrawTimeAxis(PlotDrawList& list, const CPlotTextMeasure& labels, const PlotRect& rect, int index) const;
     int DrawLevelAxis(PlotDrawList& list, const CPlotTextMeasure& labels, const PlotRect& rect, int index) const;
     int DrawWave(PlotDrawList& list, const std::vector<PlotPoint>& polyline, const PlotRect& rect) const;

@@ -13,6 +13,18 @@ class WaveViewMouseTest : public WaveViewTest {
 protected:
     int MidY() const { return (Channel(kChannelMono).top + Channel(kChannelMono).bottom) / 2; }
     wxPoint AtSample(double sample) const { return {X(sample), MidY()}; }
+    // An 8-second clip showing 2 to 4 s, a drag begun 200 pixels into the
+    // plot and held just left of it.
+    PlotRect HoldPastTheLeftBorder()
+    {
+        Open(Tone(48000 * 8, 3, 48000, 20000));
+        EXPECT_EQ(ctrl->ShowRange(96000, 191999), 1);
+        const PlotRect r = Channel(kChannelMono);
+        Down({r.left + 200, MidY()});
+        Drag({r.left + 200, MidY()});
+        Drag({r.left - 20, MidY()});
+        return r;
+    }
     // The inverted band of the painted frame in one row, as [first, last] x.
     std::pair<int, int> InvertedBand()
     {
@@ -79,12 +91,7 @@ TEST_F(WaveViewMouseTest, EdgeDragWithTheSizeCursor)
 // until it starts at sample 0, and the dragged edge follows its left end.
 TEST_F(WaveViewMouseTest, AutoscrollLeftUntilTheStart)
 {
-    Open(Tone(48000 * 8, 3, 48000, 20000));
-    ASSERT_EQ(ctrl->ShowRange(96000, 191999), 1);
-    const PlotRect r = Channel(kChannelMono);
-    Down({r.left + 200, MidY()});
-    Drag({r.left + 200, MidY()});
-    Drag({r.left - 20, MidY()});
+    const PlotRect r = HoldPastTheLeftBorder();
     EXPECT_TRUE(ctrl->IsAutoScrolling());
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(PumpUntil([&] { return View().first == 0; }, 5000));
@@ -121,12 +128,7 @@ TEST_F(WaveViewMouseTest, AutoscrollRightUntilTheEnd)
 
 TEST_F(WaveViewMouseTest, LosingFocusStopsAutoscrollAndReleasesTheMouse)
 {
-    Open(Tone(48000 * 8, 3, 48000, 20000));
-    ctrl->ShowRange(96000, 191999);
-    const PlotRect r = Channel(kChannelMono);
-    Down({r.left + 200, MidY()});
-    Drag({r.left + 200, MidY()});
-    Drag({r.left - 20, MidY()});
+    const PlotRect r = HoldPastTheLeftBorder();
     ASSERT_TRUE(ctrl->IsAutoScrolling());
     wxFocusEvent lost(wxEVT_KILL_FOCUS, ctrl->GetId());
     lost.SetEventObject(ctrl);
@@ -144,12 +146,7 @@ TEST_F(WaveViewMouseTest, LosingFocusStopsAutoscrollAndReleasesTheMouse)
 
 TEST_F(WaveViewMouseTest, CaptureLossStopsAutoscroll)
 {
-    Open(Tone(48000 * 8, 3, 48000, 20000));
-    ctrl->ShowRange(96000, 191999);
-    const PlotRect r = Channel(kChannelMono);
-    Down({r.left + 200, MidY()});
-    Drag({r.left + 200, MidY()});
-    Drag({r.left - 20, MidY()});
+    const PlotRect r = HoldPastTheLeftBorder();
     ASSERT_TRUE(ctrl->IsAutoScrolling());
     wxMouseCaptureLostEvent lost(ctrl->GetId());
     lost.SetEventObject(ctrl);

@@ -1,6 +1,8 @@
 // Scroll bar, zoom, view operations and the play cursor of the control.
 #include <thread>
 
+#include <wx/uiaction.h>
+
 #include "waveview/ui/wave_view_fixture.h"
 
 namespace {
@@ -19,6 +21,8 @@ protected:
 
 TEST_F(WaveViewScrollTest, ScrollBarHiddenWithoutAClipDisabledAtTheFullView)
 {
+    EXPECT_STREQ(ctrl->GetClassInfo()->GetClassName(), L"CWaveViewCtrl");
+    EXPECT_TRUE(ctrl->IsKindOf(wxCLASSINFO(wxWindow)));
     ctrl->SetDataSource(&FakeDataSource);
     EXPECT_EQ(ctrl->Refresh(), 0);
     EXPECT_FALSE(ctrl->GetScrollBar()->IsShown());
@@ -58,6 +62,38 @@ TEST_F(WaveViewScrollTest, ThumbDragOnALongClip)
     // What is painted follows: the wave sample at the left edge is the view's.
     const wxImage shown = ctrl->ComposeFrame().ConvertToImage();
     EXPECT_TRUE(shown.IsOk());
+}
+
+// The real scroll bar's thumb dragged with the system pointer.
+TEST_F(WaveViewScrollTest, ThumbDraggedWithThePointer)
+{
+    Open(Tone(100000, 30, 48000, 20000));
+    ctrl->Zoom(1);
+    ctrl->Zoom(1);
+    ctrl->ShowRange(0, 24999);
+    const int width = Width();
+    wxScrollBar* bar = ctrl->GetScrollBar();
+    const wxRect rect = bar->GetScreenRect();
+    // The thumb's middle, and 40 % of the bar further right.
+    const double thumbMiddle = (bar->GetThumbPosition() + bar->GetThumbSize() / 2.0) / bar->GetRange();
+    const wxPoint from(rect.x + int(thumbMiddle * rect.width), rect.y + rect.height / 2);
+    const int shift = int(rect.width * 0.4);
+    wxUIActionSimulator sim;
+    sim.MouseMove(from);
+    PumpEvents(50);
+    sim.MouseDown();
+    PumpEvents(50);
+    for (int i = 1; i <= 8; ++i) {
+        sim.MouseMove(from + wxPoint(shift * i / 8, 0));
+        PumpEvents(30);
+    }
+    sim.MouseUp();
+    PumpEvents(100);
+    // 40 % of 100000 samples: beyond what 16 bits hold.
+    EXPECT_GT(View().first, 32767);
+    EXPECT_NEAR(View().first, 40000, 3000);
+    EXPECT_EQ(Width(), width);
+    EXPECT_NEAR(bar->GetThumbPosition(), View().first, 200);
 }
 
 TEST_F(WaveViewScrollTest, LineAndPageStepsKeepTheWidth)

@@ -4,9 +4,41 @@
 
 #include <wx/dcclient.h>
 #include <wx/graphics.h>
+#include <wx/image.h>
 #include <wx/window.h>
 
 namespace {
+
+// One period of a dotted line: kPlotDotLength pixels of the colour, as many
+// transparent, along x (across) or y.
+wxBitmap DotPeriod(PlotColor color, bool across)
+{
+    const int period = 2 * kPlotDotLength;
+    wxImage image(across ? period : 1, across ? 1 : period);
+    image.SetAlpha();
+    for (int i = 0; i < period; ++i) {
+        const int x = across ? i : 0;
+        const int y = across ? 0 : i;
+        image.SetRGB(x, y, PlotRed(color), PlotGreen(color), PlotBlue(color));
+        image.SetAlpha(x, y, i < kPlotDotLength ? 255 : 0);
+    }
+    return wxBitmap(image, 32);
+}
+
+// Each dotted rectangle is filled with the repeating period, laid from the
+// rectangle's own left or top end.
+void FillDots(wxGraphicsContext& gc, const PlotDrawOp& op)
+{
+    const wxBrush across(DotPeriod(op.color, true));
+    const wxBrush down(DotPeriod(op.color, false));
+    for (const PlotRect& r : op.rects) {
+        gc.PushState();
+        gc.Translate(r.left, r.top);
+        gc.SetBrush(r.bottom - r.top == 1 ? across : down);
+        gc.DrawRectangle(0, 0, r.right - r.left, r.bottom - r.top);
+        gc.PopState();
+    }
+}
 
 PlotTextMetrics MetricsOf(const wxDC& dc)
 {
@@ -51,6 +83,10 @@ void ExecuteDrawList(wxDC& dc, const PlotDrawList& list, const wxFont& font)
         if (op.kind == PlotDrawOp::Kind::Text) {
             gc->SetFont(font, ToWxColour(op.color));
             gc->DrawText(wxString::FromUTF8(op.text), op.at.x, op.at.y);
+            continue;
+        }
+        if (op.kind == PlotDrawOp::Kind::Dots) {
+            FillDots(*gc, op);
             continue;
         }
         wxGraphicsPath path = gc->CreatePath();

@@ -1,6 +1,7 @@
 // Executes the plot's draw lists on a wx device context: fills in runs of one
-// colour as one path, antialiasing off so rectangles cover whole pixels,
-// inversions as a difference with white, and texts in the label font.
+// colour as one path, antialiasing off so rectangles cover whole pixels, dotted
+// lines as a repeating pattern with transparent gaps, inversions as a
+// difference with white, and texts in the label font.
 #pragma once
 
 #include <wx/dc.h>

@@ -16,6 +16,8 @@ PlotRect ToPlotRect(const wxRect& r) { return {r.x, r.y, r.x + r.width, r.y + r.
 
 }  // namespace
 
+wxIMPLEMENT_ABSTRACT_CLASS(CWaveViewCtrl, wxWindow);
+
 CWaveViewCtrl::CWaveViewCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                              const wxString& name)
     : m_pScrollBar(nullptr), m_timer(this, kAutoScrollTimerId), m_nTimerId(-1), m_nAutoScrollDir(0), m_scroll{},

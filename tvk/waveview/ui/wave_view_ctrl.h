@@ -6,7 +6,9 @@
 // only through the data source (code 0x200).
 //
 // Everything runs on the user-interface thread except SetCursorPos, SetPlaying
-// and PostCursorPos, which the playback thread may call.
+// and PostCursorPos, which the playback thread may call. A frame that loses
+// the focus passes that on as a wxEVT_KILL_FOCUS event to the control, which
+// then stops scrolling on its own and lets the mouse go.
 #pragma once
 
 #include <atomic>
@@ -100,4 +102,7 @@ private:
     wxFont m_labelFont;
     PlotCursor m_shownCursor;
     std::atomic<bool> m_bRepaintPosted;
+
+    // Type information under the name "CWaveViewCtrl"; no dynamic creation.
+    wxDECLARE_ABSTRACT_CLASS(CWaveViewCtrl);
 };
