@@ -293,3 +293,34 @@ TEST_F(Dialogs, InformationLocksCopyingForVr1Only)
 }
 
 }  // namespace
+
+namespace {
+
+class FocusLoss : public e2e::ProgramTest {};
+
+TEST_F(FocusLoss, WindowLosingTheFocusStopsTheControlsAutoscroll)
+{
+    WriteToneWav(Path("long.wav"), 8000, 1, 20.0);
+    ASSERT_TRUE(Drop({Path("long.wav")}));
+    for (int i = 0; i < 4; ++i)
+        Command(kCmdZoomIn);
+    // A drag held beyond the plot's right border scrolls on its own.
+    const wxRect plot = Wave().GetPlotRect();
+    const int y = plot.y + plot.height / 3;
+    auto send = [this, y](wxEventType type, int x, bool down) {
+        wxMouseEvent event(type);
+        event.SetPosition(wxPoint(x, y));
+        event.m_leftDown = down;
+        event.SetEventObject(&Wave());
+        Wave().GetEventHandler()->ProcessEvent(event);
+    };
+    send(wxEVT_LEFT_DOWN, plot.x + plot.width / 2, true);
+    send(wxEVT_MOTION, plot.GetRight() + 20, true);
+    ASSERT_TRUE(Wave().IsAutoScrolling());
+    wxActivateEvent deactivated(wxEVT_ACTIVATE, false, Frame().GetId());
+    deactivated.SetEventObject(&Frame());
+    Frame().GetEventHandler()->ProcessEvent(deactivated);
+    EXPECT_FALSE(Wave().IsAutoScrolling());
+}
+
+}  // namespace

@@ -104,6 +104,7 @@ CMainFrame::CMainFrame(wxDocManager* manager, CTVKApp& app)
     }
     Bind(wxEVT_CHOICE, &CMainFrame::OnTargetChanged, this, kTargetListId);
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnCloseWindow, this);
+    Bind(wxEVT_ACTIVATE, &CMainFrame::OnActivate, this);
 }
 
 void CMainFrame::BuildMenus()
@@ -354,6 +355,20 @@ void CMainFrame::OnMouseWheel(wxMouseEvent& event)
             }
         } else if (event.GetWheelRotation() < 0) {
             ZoomWave(false);
+        }
+    }
+    event.Skip();
+}
+
+void CMainFrame::OnActivate(wxActivateEvent& event)
+{
+    // The window lost the focus: the control stops scrolling on its own and
+    // lets the mouse go; a drag in progress stays set.
+    if (!event.GetActive()) {
+        if (CWaveViewCtrl* wave = WaveControl()) {
+            wxFocusEvent lost(wxEVT_KILL_FOCUS, wave->GetId());
+            lost.SetEventObject(wave);
+            wave->GetEventHandler()->ProcessEvent(lost);
         }
     }
     event.Skip();

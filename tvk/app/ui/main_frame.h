@@ -92,6 +92,7 @@ private:
     void OnTargetChanged(wxCommandEvent& event);
     void OnMouseWheel(wxMouseEvent& event);
     void OnCloseWindow(wxCloseEvent& event);
+    void OnActivate(wxActivateEvent& event);
     void RefreshWave(bool repaint);
 
     CTVKApp& m_app;
