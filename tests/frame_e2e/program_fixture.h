@@ -208,24 +208,27 @@ public:
         return target && target->OnDropFiles(10, 10, names);
     }
 
+    // A mouse event on the waveform control at `at`, the left button held or not.
+    void Mouse(wxEventType type, wxPoint at, bool leftDown)
+    {
+        wxMouseEvent event(type);
+        event.SetPosition(at);
+        event.m_leftDown = leftDown;
+        event.SetEventObject(&Wave());
+        Wave().GetEventHandler()->ProcessEvent(event);
+    }
+
     // Drags the mouse across the plot from fraction `from` to `to` of its width.
     void DragSelect(double from, double to)
     {
         const wxRect plot = Wave().GetPlotRect();
         const int y = plot.y + plot.height / 3;
-        auto send = [this](wxEventType type, int x, int y, bool down) {
-            wxMouseEvent event(type);
-            event.SetPosition(wxPoint(x, y));
-            event.m_leftDown = down;
-            event.SetEventObject(&Wave());
-            Wave().GetEventHandler()->ProcessEvent(event);
-        };
         const int x1 = plot.x + int(plot.width * from);
         const int x2 = plot.x + int(plot.width * to);
-        send(wxEVT_LEFT_DOWN, x1, y, true);
+        Mouse(wxEVT_LEFT_DOWN, wxPoint(x1, y), true);
         for (int step = 1; step <= 4; ++step)
-            send(wxEVT_MOTION, x1 + (x2 - x1) * step / 4, y, true);
-        send(wxEVT_LEFT_UP, x2, y, false);
+            Mouse(wxEVT_MOTION, wxPoint(x1 + (x2 - x1) * step / 4, y), true);
+        Mouse(wxEVT_LEFT_UP, wxPoint(x2, y), false);
         guitest::Pump(2);
     }
 
