@@ -75,6 +75,15 @@ TEST_F(EditSession, OpenSelectEditConvertAndSaveForEveryTarget)
     EXPECT_EQ(App().GetChannels(), 1);
     EXPECT_EQ(Frame().PaneText(5), "8000Hz 16Bit Mono");
     EXPECT_NE(Frame().PaneText(4), "");
+    // The tone keeps its pitch at the new rate: count its zero crossings over
+    // the middle half, between the fades.
+    s = Samples();
+    const size_t from = s.size() / 4, to = 3 * s.size() / 4;
+    int crossings = 0;
+    for (size_t i = from + 1; i < to; ++i)
+        crossings += (s[i - 1] < 0) != (s[i] < 0);
+    const double hz = crossings / 2.0 / (double(to - from) / 8000.0);
+    EXPECT_NEAR(hz, 440.0, 5.0);
 
     // Contents Infomation, from the toolbar's Information button.
     guitest::WhenDialogOpens([](wxDialog* d) {
