@@ -15,6 +15,37 @@ using e2e::WriteToneWav;
 
 class CommandRules : public e2e::ProgramTest {};
 
+// A PCM WAV file of `frames` zero frames, byte by byte, for formats the
+// program refuses.
+std::string PcmWav(uint16_t channels, uint32_t rate, uint16_t bits, uint32_t frames)
+{
+    const uint32_t block = channels * ((bits + 7) / 8);
+    const uint32_t data = block * frames;
+    std::string w;
+    auto u32 = [&w](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            w += char(v >> (8 * i) & 0xFF);
+    };
+    auto u16 = [&w](uint16_t v) {
+        w += char(v & 0xFF);
+        w += char(v >> 8);
+    };
+    w += "RIFF";
+    u32(36 + data);
+    w += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(channels);
+    u32(rate);
+    u32(rate * block);
+    u16(uint16_t(block));
+    u16(bits);
+    w += "data";
+    u32(data);
+    w.append(data, '\0');
+    return w;
+}
+
 struct Rule {
     int id;
     const char* name;
@@ -115,6 +146,10 @@ TEST_F(CommandRules, EveryOpenErrorShowsItsMessageAndKeepsTheClip)
         {"rate", [](CommandRules* t) { return WriteToneWav(t->Path("slow.wav"), 3000, 1, 0.5); },
          "Sampling frequency not supported"},
         {"missing", [](CommandRules* t) { return t->Path("gone.wav"); }, "Cannot open WAV/AIFF file"},
+        {"bits", [&](CommandRules* t) { return writeText(t->Path("deep.wav"), PcmWav(1, 8000, 24, 4000)); },
+         "Bits per sample not supported"},
+        {"channels", [&](CommandRules* t) { return writeText(t->Path("three.wav"), PcmWav(3, 8000, 16, 4000)); },
+         "Channel count not supported"},
     };
     for (const OpenError& e : errors) {
         messages.clear();
