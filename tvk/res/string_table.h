@@ -19,7 +19,12 @@ enum StringId : int {
     IDS_CHANNEL_COUNT = 138,
     IDS_TOO_LONG = 139,
     IDS_CANNOT_LOAD_DLL = 140,
+    IDS_CANNOT_OPEN_SPEC_SHEET = 141,
+    IDS_SAVE_CHANGES = 142,              // the save prompt before an open or a close
     AFX_IDS_APP_TITLE = 57344,           // the program's name: every box's caption, the profile's name
+    AFX_IDS_IDLEMESSAGE = 57345,         // the status bar's message pane when idle: a blank
+    ID_APP_ABOUT_PROMPT = 57664,         // status prompts of About and Exit: a blank each
+    ID_APP_EXIT_PROMPT = 57665,
 };
 
 struct StringEntry {
@@ -41,7 +46,12 @@ inline constexpr StringEntry kStringTable[] = {
     {IDS_CHANNEL_COUNT, "Channel count not supported"},
     {IDS_TOO_LONG, "Playback time exceeds limit"},
     {IDS_CANNOT_LOAD_DLL, "Cannot load DLL"},
+    {IDS_CANNOT_OPEN_SPEC_SHEET, "Cannot open Sample Type Spec Sheet"},
+    {IDS_SAVE_CHANGES, "Save the changed data?"},
     {AFX_IDS_APP_TITLE, "TVK"},
+    {AFX_IDS_IDLEMESSAGE, " "},
+    {ID_APP_ABOUT_PROMPT, " "},
+    {ID_APP_EXIT_PROMPT, " "},
 };
 
 // The text of a string id; null for an id the table does not hold.

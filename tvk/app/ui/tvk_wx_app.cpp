@@ -4,19 +4,13 @@
 #include <wx/utils.h>
 
 #include "tvk/app/message_box.h"
+#include "tvk/app/ui/main_frame.h"
+#include "tvk/app/ui/main_window.h"
+#include "tvk/app/ui/message_window.h"
+#include "tvk/app/ui/tvk_doc_view.h"
 #include "tvk/res/string_table.h"
 
 CTVKApp theApp;
-
-namespace {
-
-void WxMessageBox(const char* caption, const char* text, MessageIcon icon)
-{
-    const long style = wxOK | (icon == MessageIcon::kWarning ? wxICON_WARNING : wxICON_ERROR);
-    wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), style);
-}
-
-}  // namespace
 
 CTVKWxApp::CTVKWxApp() : m_pMainWindow(nullptr), m_nRaiseCount(0) {}
 
@@ -25,7 +19,7 @@ bool CTVKWxApp::OnInit()
     // The base's command-line handling; its result does not decide start-up.
     wxApp::OnInit();
     // Messages go to wx boxes unless someone (a test) already listens.
-    if (MessageSink previous = SetMessageSink(&WxMessageBox))
+    if (MessageSink previous = SetMessageSink(&WxMessageSink))
         SetMessageSink(previous);
     theApp.AttachShell(this);
     if (theApp.InitInstance())
@@ -38,6 +32,7 @@ int CTVKWxApp::OnExit()
 {
     theApp.ExitInstance();
     theApp.AttachShell(nullptr);
+    m_pDocManager.reset();
     return wxApp::OnExit();
 }
 
@@ -49,20 +44,21 @@ void CTVKWxApp::SetRegistryKey(const char* vendor)
 
 bool CTVKWxApp::CreateMainWindow()
 {
-    // The one place the main window is made; the main frame replaces this body.
-    m_pMainWindow = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(tvkres::kAppTitle), wxDefaultPosition,
-                                wxSize(800, 500));
-    m_pMainWindow->Bind(wxEVT_CLOSE_WINDOW, &CTVKWxApp::OnMainWindowClose, this);
+    // The one place the main window is made: the document template's frame,
+    // document and view. The frame's own close handler asks about unsaved
+    // changes and stops a clip that still plays.
+    m_pDocManager = std::make_unique<wxDocManager>();
+    CMainFrame* frame = CreateTVKMainWindow(theApp, *m_pDocManager);
+    if (!frame)
+        return false;
+    m_pMainWindow = frame;
     m_pMainWindow->Bind(wxEVT_DESTROY, &CTVKWxApp::OnMainWindowDestroy, this);
-    SetTopWindow(m_pMainWindow);
     return true;
 }
 
-void CTVKWxApp::OnMainWindowClose(wxCloseEvent& event)
+CMainFrame* CTVKWxApp::MainFrame() const
 {
-    // A clip that still plays stops before its window goes.
-    theApp.OnMainWindowClosing();
-    event.Skip();
+    return dynamic_cast<CMainFrame*>(m_pMainWindow);
 }
 
 void CTVKWxApp::OnMainWindowDestroy(wxWindowDestroyEvent& event)
@@ -93,15 +89,29 @@ void CTVKWxApp::RestoreAndRaiseMainWindow()
     m_pMainWindow->Raise();
 }
 
-// The plain main window has no view, panes or contents dialog yet: the data
-// source's reports and the size estimate find nothing to update or pack.
-IWaveViewPort* CTVKWxApp::ActiveWaveView() { return nullptr; }
+IWaveViewPort* CTVKWxApp::ActiveWaveView()
+{
+    CMainFrame* frame = MainFrame();
+    return frame ? frame->ActiveTVKView() : nullptr;
+}
 
-void CTVKWxApp::SetPlayingState(bool) {}
+void CTVKWxApp::SetPlayingState(bool playing)
+{
+    if (CMainFrame* frame = MainFrame())
+        frame->SetPlayingState(playing);
+}
 
-void CTVKWxApp::UpdateSelectionPanes(int, int) {}
+void CTVKWxApp::UpdateSelectionPanes(int first, int last)
+{
+    if (CMainFrame* frame = MainFrame())
+        frame->UpdateSelectionPanes(first, last);
+}
 
-void CTVKWxApp::PackContentsInfo(ContentsInfoRecord*) {}
+void CTVKWxApp::PackContentsInfo(ContentsInfoRecord* record)
+{
+    if (CMainFrame* frame = MainFrame(); frame && record)
+        frame->PackContentsInfo(*record);
+}
 
 void CTVKWxApp::BeginWaitCursor() { wxBeginBusyCursor(); }
 

@@ -4,7 +4,10 @@
 // the user-interface thread.
 #pragma once
 
+#include <memory>
+
 #include <wx/app.h>
+#include <wx/docview.h>
 #include <wx/frame.h>
 
 #include "tvk/app/app_shell.h"
@@ -41,11 +44,13 @@ public:
     int RaiseCount() const { return m_nRaiseCount; }
 
 private:
-    void OnMainWindowClose(wxCloseEvent& event);
     void OnMainWindowDestroy(wxWindowDestroyEvent& event);
+    class CMainFrame* MainFrame() const;
 
     wxFrame* m_pMainWindow;
     int m_nRaiseCount;
+    // The document template's manager; outlives the main window.
+    std::unique_ptr<wxDocManager> m_pDocManager;
 };
 
 wxDECLARE_APP(CTVKWxApp);

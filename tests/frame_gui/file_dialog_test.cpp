@@ -1,0 +1,135 @@
+// The file dialogs' loop around the platform dialog: the name the user typed
+// gets the filter's extension, a path over 260 UTF-8 bytes is refused with the
+// length warning (with or without a parent window) and the dialog comes back
+// with the corrected name; Cancel ends it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tvk/app/ui/file_dialog_ex.h"
+#include "tvk/app/ui/message_window.h"
+
+namespace {
+
+const std::string kOpenFilter = "WAV Files(*.wav)|*.wav|AIFF Files(*.aif; *.aiff)|*.aif; *.aiff|";
+const std::string kSaveFilter = "KVEL Files(*.kvx)|*.kvx|";
+
+// Answers the platform dialog's turns from a script and records what it was shown.
+class ScriptedDialog : public testing::Test {
+protected:
+    struct Turn {
+        bool ok;
+        FileDialogAnswer answer;
+    };
+
+    void SetUp() override
+    {
+        SetFileDialogRunner([this](const FileDialogRequest& request, FileDialogAnswer& answer, wxWindow*) {
+            shown.push_back(request);
+            if (turns.empty())
+                return false;
+            const Turn turn = turns.front();
+            turns.erase(turns.begin());
+            answer = turn.answer;
+            return turn.ok;
+        });
+        SetMessageBoxHook([this](const wxString& text, long style, const wxString& caption) {
+            messages.push_back(text.utf8_string());
+            EXPECT_TRUE(style & wxICON_EXCLAMATION);
+            EXPECT_FALSE(caption.empty());
+            return wxOK;
+        });
+    }
+    void TearDown() override
+    {
+        SetFileDialogRunner(nullptr);
+        SetMessageBoxHook(nullptr);
+    }
+
+    std::vector<Turn> turns;
+    std::vector<FileDialogRequest> shown;
+    std::vector<std::string> messages;
+};
+
+TEST_F(ScriptedDialog, TypedNameGetsTheSelectedFiltersExtension)
+{
+    turns = {{true, {"/clips", "take1", 1}}};
+    CFileDialogEx dialog(true, std::string(), kOpenFilter, nullptr);
+    ASSERT_EQ(dialog.DoModal(), wxID_OK);
+    EXPECT_EQ(dialog.GetPathName(), "/clips/take1.wav");
+    turns = {{true, {"/clips", "notes.txt", 2}}};
+    ASSERT_EQ(dialog.DoModal(), wxID_OK);
+    EXPECT_EQ(dialog.GetPathName(), "/clips/notes.txt.aif");
+    turns = {{true, {"/clips/", "take1.WAV", 1}}};
+    ASSERT_EQ(dialog.DoModal(), wxID_OK);
+    EXPECT_EQ(dialog.GetPathName(), "/clips/take1.WAV");
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ScriptedDialog, SaveDialogStartsWithTheKvelName)
+{
+    turns = {{false, {}}};
+    CFileDialogEx dialog(false, "song", kSaveFilter, nullptr);
+    EXPECT_EQ(dialog.DoModal(), wxID_CANCEL);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].name, "song.kvx");
+    EXPECT_FALSE(shown[0].open);
+    // The pairs go to the platform without the closing bar.
+    EXPECT_EQ(shown[0].filter, "KVEL Files(*.kvx)|*.kvx");
+    CFileDialogEx keeps(false, "song.kvx", kSaveFilter, nullptr);
+    EXPECT_EQ(keeps.GetInitialName(), "song.kvx");
+}
+
+TEST_F(ScriptedDialog, LongPathIsRefusedWithTheWarningAndAskedAgain)
+{
+    const std::string folder = "/" + std::string(249, 'f');   // 250 bytes
+    // 251 + 10 > 260: refused; 9 bytes fit.
+    turns = {{true, {folder, "abcdef.kvx", 1}}, {true, {folder, "abcde.kvx", 1}}};
+    CFileDialogEx dialog(false, "x", kSaveFilter, nullptr);   // no parent: the rule holds all the same
+    ASSERT_TRUE(dialog.SetLengthWarning("Filename length exceeds limit"));
+    ASSERT_EQ(dialog.DoModal(), wxID_OK);
+    EXPECT_EQ(dialog.GetPathName(), folder + "/abcde.kvx");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Filename length exceeds limit");
+    ASSERT_EQ(shown.size(), 2u);
+    // The dialog comes back in the same folder with the refused name.
+    EXPECT_EQ(shown[1].folder, folder);
+    EXPECT_EQ(shown[1].name, "abcdef.kvx");
+}
+
+TEST_F(ScriptedDialog, PathLengthCountsUtf8Bytes)
+{
+    const std::string folder = "/" + std::string(249, 'f');
+    // Three characters, nine bytes, plus ".kvx": 251 + 13 > 260.
+    turns = {{true, {folder, "\xe3\x82\xa2\xe3\x82\xa2\xe3\x82\xa2", 1}}, {false, {}}};
+    CFileDialogEx dialog(false, std::string(), kSaveFilter, nullptr);
+    dialog.SetLengthWarning("too long");
+    EXPECT_EQ(dialog.DoModal(), wxID_CANCEL);
+    EXPECT_EQ(messages.size(), 1u);
+    // The corrected name stood in the box when the dialog came back.
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].name, "\xe3\x82\xa2\xe3\x82\xa2\xe3\x82\xa2.kvx");
+}
+
+TEST_F(ScriptedDialog, EmptyNameIsRefusedSilently)
+{
+    turns = {{true, {"/clips", "", 1}}, {true, {"/clips", "a", 1}}};
+    CFileDialogEx dialog(true, std::string(), kOpenFilter, nullptr);
+    dialog.SetLengthWarning("too long");
+    ASSERT_EQ(dialog.DoModal(), wxID_OK);
+    EXPECT_EQ(dialog.GetPathName(), "/clips/a.wav");
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(shown.size(), 2u);
+}
+
+TEST(FileDialogWarning, RefusesEmptyAndHugeTexts)
+{
+    CFileDialogEx dialog(true, std::string(), kOpenFilter, nullptr);
+    EXPECT_FALSE(dialog.SetLengthWarning(nullptr));
+    EXPECT_FALSE(dialog.SetLengthWarning(""));
+    EXPECT_FALSE(dialog.SetLengthWarning(std::string(65536, 'x').c_str()));
+    EXPECT_TRUE(dialog.SetLengthWarning(std::string(65535, 'x').c_str()));
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// The main window's size rules and the texts of its status panes, apart from
+// the window that shows them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct FrameSize {
+    int width, height;
+};
+// The size the main window opens with on a screen `screenHeight` pixels high:
+// 0.45 of the height, and 1.618 times that as its width.
+FrameSize InitialFrameSize(int screenHeight);
+// The smallest size it can be made: 0.35 of the screen height, 1.618 times that wide.
+FrameSize MinimumFrameSize(int screenHeight);
+
+struct SplitTime {
+    unsigned minutes, seconds, milliseconds;
+};
+SplitTime SplitMilliseconds(uint32_t ms);
+
+// The three selection panes; both ends negative means no selection ("Start",
+// "End", "Range").
+struct SelectionTexts {
+    std::string start, end, range;
+};
+SelectionTexts SelectionPaneTexts(int32_t start, int32_t end, uint32_t sampleRate);
+
+// "%.2fKB" of the KVEL size; empty for an error code.
+std::string SizePaneText(int bytes);
+// "%dHz %dBit Mono" or "... Stereo"; false (pane left as it is) for another channel count.
+bool FormatPaneText(int rate, int bits, int channels, std::string& text);

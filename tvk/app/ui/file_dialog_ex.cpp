@@ -1,0 +1,103 @@
+#include "tvk/app/ui/file_dialog_ex.h"
+
+#include <wx/filedlg.h>
+
+#include "tvk/app/ui/message_window.h"
+
+namespace {
+
+constexpr size_t kMaxWarningLength = 65536;
+
+bool RunPlatformDialog(const FileDialogRequest& request, FileDialogAnswer& answer, wxWindow* parent)
+{
+    const long style = request.open ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
+    wxFileDialog dialog(parent, request.open ? "Open" : "Save As", wxString::FromUTF8(request.folder),
+                        wxString::FromUTF8(request.name), wxString::FromUTF8(request.filter), style);
+    dialog.SetFilterIndex(request.filterIndex - 1);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    answer.folder = dialog.GetDirectory().utf8_string();
+    answer.name = dialog.GetFilename().utf8_string();
+    answer.filterIndex = dialog.GetFilterIndex() + 1;
+    return true;
+}
+
+FileDialogRunner& Runner()
+{
+    static FileDialogRunner runner;
+    return runner;
+}
+
+// wx wants the pairs without the closing "|".
+std::string WxFilter(std::string filter)
+{
+    if (!filter.empty() && filter.back() == '|')
+        filter.pop_back();
+    return filter;
+}
+
+}  // namespace
+
+void SetFileDialogRunner(FileDialogRunner runner)
+{
+    Runner() = std::move(runner);
+}
+
+CFileDialogEx::CFileDialogEx(bool open, const std::string& initialName, const std::string& filter, wxWindow* parent)
+    : m_bOpen(open), m_strFilter(filter), m_strName(initialName), m_pParent(parent)
+{
+    if (!m_strName.empty())
+        AdjustExtension(m_strName, false);
+}
+
+bool CFileDialogEx::SetLengthWarning(const char* text)
+{
+    if (!text || !*text)
+        return false;
+    const wxString characters = wxString::FromUTF8(text);
+    if (characters.length() >= kMaxWarningLength)
+        return false;
+    m_strLengthWarning = text;
+    return true;
+}
+
+bool CFileDialogEx::AdjustExtension(std::string& name, bool replace) const
+{
+    return ::AdjustExtension(name, BuildExtensionList(FilterPattern(m_strFilter, m_nFilterIndex)), replace);
+}
+
+bool CFileDialogEx::OnFileNameOK(const std::string& folder, std::string& name)
+{
+    if (name.empty())
+        return true;
+    AdjustExtension(name, false);
+    // The rule holds whether or not the dialog has a parent window.
+    if (PathFitsLimit(folder, name))
+        return false;
+    if (!m_strLengthWarning.empty())
+        TvkMessageBox(wxString::FromUTF8(m_strLengthWarning), wxOK | wxICON_EXCLAMATION, m_pParent,
+                      m_bOpen ? "Open" : "Save As");
+    return true;
+}
+
+int CFileDialogEx::DoModal()
+{
+    const FileDialogRunner run = Runner() ? Runner() : FileDialogRunner(RunPlatformDialog);
+    for (;;) {
+        const FileDialogRequest request{m_bOpen, m_strFolder, m_strName, WxFilter(m_strFilter), m_nFilterIndex};
+        FileDialogAnswer answer{};
+        if (!run(request, answer, m_pParent))
+            return wxID_CANCEL;
+        m_strFolder = answer.folder;
+        m_nFilterIndex = answer.filterIndex;
+        std::string name = answer.name;
+        const bool refused = OnFileNameOK(answer.folder, name);
+        // The corrected name stands in the name box when the dialog comes back.
+        m_strName = name;
+        if (!refused) {
+            m_strPath = (answer.folder.empty() || answer.folder.back() == '/') ? answer.folder + name
+                                                                              : answer.folder + "/" + name;
+            return wxID_OK;
+        }
+    }
+}
