@@ -82,7 +82,8 @@ int64_t GetFileLength(const char* path)
 {
     if (EmptyPath(path))
         return -1;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // Without waiting: a pipe would hold the open until a writer came.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return 0;
     struct stat info {};
