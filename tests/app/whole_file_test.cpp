@@ -61,6 +61,21 @@ protected:
         ASSERT_GT(expectedLength, 200000);
     }
 
+    // Saves over the old file in a child process as an ordinary user (the
+    // superuser writes anywhere): the save fails with its code and the folder
+    // holds the old file alone, unchanged.
+    void ExpectSaveAsUserFailsAndKeepsTheOldFile()
+    {
+        const int code = InChild([&] {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                return 2;
+            return app.SaveKvelFile(3, oldPath.c_str()) == kErrCannotSave ? 0 : 1;
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(ReadFile(oldPath), old);
+        EXPECT_EQ(Listing(target.File("out")), std::vector<std::string>{"clip.kvx"});
+    }
+
     TempFolder source, target;
     CTVKApp app;
     Bytes old;
@@ -96,15 +111,7 @@ TEST_F(SaveFailureTest, AReadOnlyFolderReportsCannotSaveAndKeepsTheOldFile)
                                                          std::filesystem::perms::others_exec);
     std::filesystem::permissions(target.Path(), std::filesystem::perms::all);
     std::filesystem::permissions(oldPath, std::filesystem::perms::all);
-    // The superuser writes anywhere: the child saves as an ordinary user.
-    const int code = InChild([&] {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            return 2;
-        return app.SaveKvelFile(3, oldPath.c_str()) == kErrCannotSave ? 0 : 1;
-    });
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(ReadFile(oldPath), old);
-    EXPECT_EQ(Listing(target.File("out")), std::vector<std::string>{"clip.kvx"});
+    ExpectSaveAsUserFailsAndKeepsTheOldFile();
     std::filesystem::permissions(target.File("out"), std::filesystem::perms::owner_all);
 }
 
@@ -116,14 +123,7 @@ TEST_F(SaveFailureTest, AFileTheUserMayNotWriteIsKept)
     std::filesystem::permissions(target.Path(), std::filesystem::perms::all);
     std::filesystem::permissions(oldPath, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
                                               std::filesystem::perms::others_read);
-    const int code = InChild([&] {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            return 2;
-        return app.SaveKvelFile(3, oldPath.c_str()) == kErrCannotSave ? 0 : 1;
-    });
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(ReadFile(oldPath), old);
-    EXPECT_EQ(Listing(target.File("out")), std::vector<std::string>{"clip.kvx"});
+    ExpectSaveAsUserFailsAndKeepsTheOldFile();
 }
 
 TEST_F(SaveFailureTest, ANameNearTheSystemsLimitIsSaved)
