@@ -1,10 +1,15 @@
 // The application's commands on real files: the codes each reported condition
 // gives, the message shown for it (caption "TVK"), and what the edits ask of
 // the view.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <string>
 
 #include "tests/app/app_test_support.h"
@@ -134,6 +139,20 @@ TEST_F(CommandTest, OpenOfAnUnreadablePathKeepsTheClip)
     EXPECT_EQ(app.GetChannels(), 2);
     EXPECT_EQ(app.GetSampleRate(), 11025);
     EXPECT_EQ(app.GetBitsPerSample(), 16);
+}
+
+TEST_F(CommandTest, APipeWithAnAudioFilesNameIsRefusedWithoutWaitingForAWriter)
+{
+    // Opening a pipe for reading waits until something writes to it; the
+    // program must answer at once instead of hanging.
+    const std::string path = folder.File("pipe.wav");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    std::future<int> open = std::async(std::launch::async, [&] { return app.OpenAudioFile(path.c_str()); });
+    const bool answered = open.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!answered)
+        ::close(::open(path.c_str(), O_WRONLY));   // lets the waiting open go, so that the test ends
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(open.get(), kErrCannotOpen);
 }
 
 TEST_F(CommandTest, AFileOfTwoGibibytesIsRefusedWithoutBeingRead)

@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "tests/app/app_test_support.h"
+#include "tests/clip/audio_image_builder.h"
 #include "tvk/app/audition_player.h"
+#include "tvk/app/tvk_app.h"
 
 namespace {
 
@@ -103,5 +105,48 @@ TEST_P(PlayerHammerTest, StartAndStopRacingEventsReleaseAndReportOnce)
 // Streams that end after a few events by themselves, and streams that only a
 // Stop ends.
 INSTANTIATE_TEST_SUITE_P(DataLengths, PlayerHammerTest, ::testing::Values(intptr_t(3000), intptr_t(1) << 30));
+
+// Play pressed again while a clip plays, each time with another selection: the
+// new play range must not be set while the middleware's thread still fills the
+// old stream from it. Under ThreadSanitizer a range set too early is a race.
+TEST(PlayerRestartTest, PlayingAgainWhilePlayingChangesTheRangeOnlyOnceTheOldStreamIsGone)
+{
+    apptest::FakeMiddleware fake;
+    apptest::TempFolder folder;
+    apptest::RecordingShell shell;
+    shell.mainWindow = true;
+    CTVKApp app;
+    app.AttachShell(&shell);
+    app.SetMiddlewareLibrary(fake.Path());
+    app.SetInstanceFolder(folder.Path());
+    ASSERT_TRUE(app.InitInstance());
+    testimg::WavLayout wav;
+    wav.rate = 8000;
+    wav.data.assign(2 * 80000, 0x21);
+    ASSERT_EQ(app.OpenAudioFile(folder.Write("a.wav", testimg::MakeWav(wav)).c_str()), 0);
+    fake.AutoFire(true);
+
+    const auto fired = fake.Get<FakeTnbCountFn>("FakeTnb_EventsFired");
+    int starts = 0;
+    constexpr int kRounds = 200;
+    for (int round = 0; round < kRounds; ++round) {
+        app.OnDataCallback(kDataSelection, 0, round * 100, round * 100 + 40000);
+        const int32_t before = fired();
+        starts += app.StartAudition();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (fired() < before + 2 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        shell.RunPosted();
+    }
+    app.StopAudition();
+    fake.AutoFire(false);
+    shell.RunPosted();
+
+    EXPECT_EQ(starts, kRounds);
+    EXPECT_EQ(app.IsPlaying(), 0);
+    EXPECT_EQ(fake.LiveStreams(), 0);
+    EXPECT_EQ(fake.Count("Tnb_Stm_Load"), fake.Count("Tnb_Stm_Unload"));
+    app.ExitInstance();
+}
 
 }  // namespace

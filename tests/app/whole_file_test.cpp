@@ -61,6 +61,21 @@ protected:
         ASSERT_GT(expectedLength, 200000);
     }
 
+    // Saves over the old file in a child process as an ordinary user (the
+    // superuser writes anywhere): the save fails with its code and the folder
+    // holds the old file alone, unchanged.
+    void ExpectSaveAsUserFailsAndKeepsTheOldFile()
+    {
+        const int code = InChild([&] {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                return 2;
+            return app.SaveKvelFile(3, oldPath.c_str()) == kErrCannotSave ? 0 : 1;
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(ReadFile(oldPath), old);
+        EXPECT_EQ(Listing(target.File("out")), std::vector<std::string>{"clip.kvx"});
+    }
+
     TempFolder source, target;
     CTVKApp app;
     Bytes old;
@@ -96,16 +111,30 @@ TEST_F(SaveFailureTest, AReadOnlyFolderReportsCannotSaveAndKeepsTheOldFile)
                                                          std::filesystem::perms::others_exec);
     std::filesystem::permissions(target.Path(), std::filesystem::perms::all);
     std::filesystem::permissions(oldPath, std::filesystem::perms::all);
-    // The superuser writes anywhere: the child saves as an ordinary user.
-    const int code = InChild([&] {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            return 2;
-        return app.SaveKvelFile(3, oldPath.c_str()) == kErrCannotSave ? 0 : 1;
-    });
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(ReadFile(oldPath), old);
-    EXPECT_EQ(Listing(target.File("out")), std::vector<std::string>{"clip.kvx"});
+    ExpectSaveAsUserFailsAndKeepsTheOldFile();
     std::filesystem::permissions(target.File("out"), std::filesystem::perms::owner_all);
+}
+
+TEST_F(SaveFailureTest, AFileTheUserMayNotWriteIsKept)
+{
+    // The folder lets anyone make files, the old file is read-only: writing it
+    // in place fails, so replacing it must fail too.
+    std::filesystem::permissions(target.File("out"), std::filesystem::perms::all);
+    std::filesystem::permissions(target.Path(), std::filesystem::perms::all);
+    std::filesystem::permissions(oldPath, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                              std::filesystem::perms::others_read);
+    ExpectSaveAsUserFailsAndKeepsTheOldFile();
+}
+
+TEST_F(SaveFailureTest, ANameNearTheSystemsLimitIsSaved)
+{
+    // 251 characters of the 255 a name may have: the temporary file beside it
+    // must not need a longer one.
+    const std::string name = std::string(247, 'n') + ".kvx";
+    const std::string path = target.File("out/" + name);
+    EXPECT_EQ(app.SaveKvelFile(3, path.c_str()), expectedLength);
+    EXPECT_EQ(ReadFile(path).size(), size_t(expectedLength));
+    EXPECT_EQ(Listing(target.File("out")), (std::vector<std::string>{"clip.kvx", name}));
 }
 
 TEST(WholeFileTest, ReadTakesExactlyTheWholeFile)

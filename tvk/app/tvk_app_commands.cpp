@@ -167,6 +167,11 @@ bool CTVKApp::CanEdit() const
 
 int CTVKApp::StartAudition()
 {
+    // A clip that still plays is stopped first: its boundary events read the
+    // play range on the middleware's thread until its stream is gone. A Stop
+    // that finds the stream already released by its last event is no failure.
+    if (m_player.StreamHandle() >= 0 && !m_player.Stop() && m_player.StreamHandle() >= 0)
+        return 0;
     m_waveData.SetPlayRange(m_nSelStart.load(), m_nSelEnd.load());
     m_player.SetDataSource(&DataCallbackThunk);
     return m_player.Start();

@@ -30,6 +30,26 @@ bool WriteAll(int fd, const uint8_t* bytes, uint32_t length, uint32_t* written)
     return done == length;
 }
 
+// Whether path may be written: it does not exist yet, or it opens for writing.
+// The test neither truncates the file nor waits for a pipe's reader.
+bool MayReplace(const char* path)
+{
+    const int fd = ::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    ::close(fd);
+    return true;
+}
+
+// The name of the temporary file: in the target's folder, and short, so that a
+// target whose own name is near the system's limit still gets one.
+std::string TemporaryPattern(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    const std::string folder = slash ? std::string(path, size_t(slash - path) + 1) : std::string();
+    return folder + ".tvk-XXXXXX";
+}
+
 }  // namespace
 
 bool ReadWholeFile(const char* path, void* buffer, uint32_t length, uint32_t* count)
@@ -54,9 +74,13 @@ bool WriteWholeFile(const char* path, const void* buffer, uint32_t length, uint3
         *count = 0;
     if (EmptyPath(path) || (!buffer && length > 0))
         return false;
+    // A file there that the user may not write stays as it is, as writing it in
+    // place would; only a missing file is made anew.
+    if (!MayReplace(path))
+        return false;
     // The temporary file sits beside the target, so that the rename that puts it
     // in place stays within one file system and replaces the old file in one step.
-    std::string temporary = std::string(path) + ".XXXXXX";
+    std::string temporary = TemporaryPattern(path);
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return false;
@@ -82,7 +106,8 @@ int64_t GetFileLength(const char* path)
 {
     if (EmptyPath(path))
         return -1;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // Without waiting: a pipe would hold the open until a writer came.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return 0;
     struct stat info {};

@@ -17,8 +17,10 @@ bool ReadWholeFile(const char* path, void* buffer, uint32_t length, uint32_t* co
 // Writes buffer as the whole new contents of path. The bytes go to a temporary
 // file in the same folder, which replaces path only once every byte has been
 // written and the file has been closed cleanly; on any failure the temporary
-// file is removed and the old file at path is left as it was. False for a null
-// or empty path or a null buffer with a non-zero length.
+// file is removed and the old file at path is left as it was. A file at path
+// that the user may not write is kept and the write fails, as writing it in
+// place would. False for a null or empty path or a null buffer with a non-zero
+// length.
 bool WriteWholeFile(const char* path, const void* buffer, uint32_t length, uint32_t* count);
 
 // The file's length in bytes; -1 for a null or empty path, 0 when the file
