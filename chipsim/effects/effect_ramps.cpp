@@ -143,6 +143,19 @@ void effect_ramp_step(effect_core& core)
     core.any_ramp = kept > 0 ? 1 : 0;
 }
 
+void effect_ramp_retarget(effect_core& core, int32_t p)
+{
+    if (!core.ramp[p])
+        return;
+    // A glide ends where the target is when it gets there, so a coefficient
+    // written between two commits moves the end of a glide still running.
+    for (int32_t k = 0; k < core.ramping_count; ++k)
+        if (core.ramping[k] == p) {
+            core.ramp_target[k] = core.target[p];
+            return;
+        }
+}
+
 void effect_core_commit(effect_core& core)
 {
     effect_clear_changed_memory(core);
