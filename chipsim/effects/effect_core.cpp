@@ -53,6 +53,7 @@ void clear_parameters(effect_core& core)
     std::fill(std::begin(core.step), std::end(core.step), 0);
     core.any_ramp = 0;
     core.ramping_count = 0;
+    std::fill(std::begin(core.ramp_slot), std::end(core.ramp_slot), -1);
     std::fill(std::begin(core.scaled_current), std::end(core.scaled_current), 0);
     std::fill(std::begin(core.scaled_target), std::end(core.scaled_target), 0);
 }

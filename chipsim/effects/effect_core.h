@@ -99,6 +99,9 @@ struct effect_core {
     int32_t ramp_step_of[effect_param_count];
     int32_t ramp_target[effect_param_count];
     int32_t ramping_count;
+    // Where each parameter stands in that list (valid while it is listed), so
+    // that a coefficient write finds the glide it retargets at once.
+    int32_t ramp_slot[effect_param_count];
 
     effect_map_b_entry map_b[effect_memory_words];
     int32_t scaled_current[effect_scaled_count];

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "chipsim/effects/effect_ramps.h"
 #include "chipsim/effects/effect_recognition.h"
 
 namespace {
@@ -35,8 +36,10 @@ int32_t coefficient(const effect_core& core, int32_t word, int16_t convert)
 void map_a_word(effect_core& core, int32_t w)
 {
     const effect_map_a_entry& e = core.map_a[w];
-    if (e.index >= 0)
+    if (e.index >= 0) {
         core.target[e.index] = coefficient(core, w, e.convert) * (int32_t{1} << e.shift);
+        effect_ramp_retarget(core, e.index);
+    }
 }
 
 void map_b_word(effect_core& core, int32_t w)

@@ -57,6 +57,7 @@ void list_ramping(effect_core& core)
         for (int32_t p = core.ramp_groups[g].first; p <= core.ramp_groups[g].last; ++p)
             if (core.ramp[p]) {
                 core.ramping[n] = p;
+                core.ramp_slot[p] = n;
                 core.ramp_value[n] = core.current[p];
                 core.ramp_step_of[n] = core.step[p];
                 core.ramp_target[n] = core.target[p];
@@ -135,12 +136,26 @@ void effect_ramp_step(effect_core& core)
         core.ramp[core.ramping[k]] = 0;
         --kept;
         core.ramping[k] = core.ramping[kept];
+        core.ramp_slot[core.ramping[k]] = k;
         value[k] = value[kept];
         core.ramp_step_of[k] = step[kept];
         core.ramp_target[k] = target[kept];
     }
     core.ramping_count = kept;
     core.any_ramp = kept > 0 ? 1 : 0;
+}
+
+void effect_ramp_retarget(effect_core& core, int32_t p)
+{
+    if (!core.ramp[p])
+        return;
+    // A glide ends where the target is when it gets there, so a coefficient
+    // written between two commits moves the end of a glide still running. A
+    // flagged parameter outside the groups of the recognised set is not listed:
+    // it does not move.
+    const int32_t k = core.ramp_slot[p];
+    if (k >= 0 && k < core.ramping_count && core.ramping[k] == p)
+        core.ramp_target[k] = core.target[p];
 }
 
 void effect_core_commit(effect_core& core)

@@ -15,3 +15,5 @@ void effect_start_ramps(effect_core& core);
 void effect_ramp_range(effect_core& core, int32_t first, int32_t last, bool ramp);
 // One step of every ramp; clears the any-ramp flag when the last one lands.
 void effect_ramp_step(effect_core& core);
+// Parameter p has a new target: a glide under way now heads for it.
+void effect_ramp_retarget(effect_core& core, int32_t p);

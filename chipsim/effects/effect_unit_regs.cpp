@@ -2,6 +2,40 @@
 // registers 122 to 127. Control values are stored into the control image with
 // their masks first; the decoder then reads the other bytes it needs from the
 // images, so a multi-byte value takes effect with the write of its last byte.
+//
+// Control registers (8-bit values):
+//   44-46  xxxxxxxx Port word bytes 3, 2, 1
+//   47     xxxxxxxx Port word byte 0; sends the word while 48 bit 6 is set
+//   48     x------- Hold (its release resets the core and the converter)
+//          -x------ Run
+//          -------x Memory: 0 coefficients, 1 program
+//   49     ------xx Write address bits 9-8
+//   50     xxxxxxxx Write address bits 7-0 (sets the address)
+//   51-52  xxxxxxxx Program word high part, bits 15-8 and 7-0
+//   53-55  xxxxxxxx Program word low part bits 31-8 (55: coefficient bits 15-8)
+//   56     xxxxxxxx Word bits 7-0 (writes the word, the address advances)
+//   57     -------- not stored
+//   58     --xxxx-- Memory split k: area A 8192 - 1024 k words, area B 1024 k
+//          ------xx Memory split mode (kept only)
+//   59     -------x Memory split flag (applies 58 and 59)
+//   60     x------- kept only
+//          ------xx Update range start bits 9-8
+//   61     xxxxxxxx Update range start bits 7-0 (applies the range)
+//   62     -----xxx Output filter set (bits 1-0 used)
+//   63     -------- not stored
+//   64-73  xxxxxxxx Output filter coefficients 0-4, high byte first (73 stores the set)
+//   74     -------x Output swap
+//   75     ------xx Update range end bits 9-8
+//   76     xxxxxxxx Update range end bits 7-0 (applies the range)
+//
+// Voice registers (7-bit values):
+//   122    -xxxxxxx kept only
+//   123    -----xxx Coefficient address bits 9-7
+//   124    -xxxxxxx Coefficient address bits 6-0 (sets the address)
+//   125    ------xx Coefficient bits 15-14
+//   126    -xxxxxxx Coefficient bits 13-7
+//   127    -xxxxxxx Coefficient bits 6-0 (writes the word, then the address
+//                   one past 123/124)
 #include "chipsim/effects/effect_unit.h"
 #include "chipsim/voice/register_images.h"
 

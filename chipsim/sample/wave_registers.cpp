@@ -13,12 +13,13 @@
 //   7   -xxx---  block
 //   7   ----xxx  F-number bits 9-7
 //   8   xxxxxxx  F-number bits 6-0; commits the pitch
-//   9   -x-----  group ratio A on
-//   9   --xxxxx  mix voice (bits 5-0)
+//   9   x------  group ratio A on
+//   9   -xxxxxx  mix voice
 //   10  x------  key
 //   10  -x-----  mute
 //   10  --x----  envelope reset
-//   control 27  -xxxxx--  engine level, --------xx output shift
+//   control 27  -xxxxx--  engine level
+//               ------xx  output shift
 //
 // Register 10 reaches sets 32-63 only while control register 2 bit 7 is set;
 // sets 32-63 keep their images but never sound.

@@ -1,7 +1,8 @@
 // Effect programs downloaded through the host ports change what the host
 // hears: an FM tone through a pass program at unity and at half gain, at 48 kHz
 // and at an output rate the effect core reaches through the rate converter, and
-// a gain change committed while the program runs glides over 256 core steps.
+// a gain change committed while the program runs glides over 256 core steps, and
+// a coefficient written during the glide moves where it ends.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -71,6 +72,33 @@ TEST(EffectProgramHw, ACommitWhileRunningGlidesToTheNewGain)
     EXPECT_NEAR(middle / full, 0.75, 0.05);
     EXPECT_NEAR(end / full, 0.5, 0.02);
     EXPECT_NEAR(late / end, 1.0, 0.02);
+}
+
+// A coefficient written during the glide, without a commit, moves where the
+// glide ends: from full level toward half, stopped at three quarters.
+TEST(EffectProgramHw, ACoefficientWrittenDuringAGlideStopsItThere)
+{
+    ASSERT_EQ(Hw_Initialize(48000, 0, quiet_callback), 0);
+    download_pass_program({{209, 16384}, {762, 16384}});
+    key_fm_sine();
+    std::vector<int16_t> l(4800), r(4800);
+    Hw_Generate(l.data(), r.data(), 4800);
+    int full = 0;
+    for (size_t i = l.size() - 110; i < l.size(); ++i)
+        full = std::max(full, std::abs(static_cast<int>(l[i])));
+    write_effect_coefficient(762, 8192);
+    write_effect_coefficient(0, 0xFFFF);
+    std::vector<int16_t> glide(48), glide_r(48);
+    Hw_Generate(glide.data(), glide_r.data(), 48); // 16384 -> 14848 by 32 a step
+    write_effect_coefficient(762, 12288);
+    std::vector<int16_t> after(960), after_r(960);
+    Hw_Generate(after.data(), after_r.data(), 960);
+    Hw_Terminate();
+    int held = 0;
+    for (size_t i = 800; i < 910; ++i)
+        held = std::max(held, std::abs(static_cast<int>(after[i])));
+    ASSERT_GT(full, 1000);
+    EXPECT_NEAR(static_cast<double>(held) / full, 0.75, 0.02);
 }
 
 } // namespace

@@ -78,6 +78,35 @@ TEST(EffectRamps, NoRampOvershootsItsTarget)
     }
 }
 
+// A coefficient written while a glide runs moves the target the glide heads
+// for: the glide keeps its step and ends on the new target, never past it.
+TEST(EffectRamps, ACoefficientWrittenDuringAGlideMovesWhereItEnds)
+{
+    struct retarget_case {
+        int32_t new_target;
+        int steps_after; // core steps from the write until the glide has ended
+    };
+    // From 300 with step 3: 500 is 67 steps away; 100 and 300 are reached or
+    // passed by the next step, which lands on them.
+    const retarget_case cases[] = {{500, 67}, {100, 1}, {300, 1}};
+    for (const retarget_case& c : cases) {
+        ramp_fixture f(0);
+        f.h.param(7, 1000);
+        f.h.commit();
+        unit_buses buses(1);
+        for (int n = 0; n < 100; ++n)
+            effect_unit_render(*f.h.unit, 1, buses.ptr, 0);
+        ASSERT_EQ(f.h.core().current[7], 300);
+        f.h.param(7, c.new_target);
+        EXPECT_EQ(f.steps_to_land(7), c.steps_after) << c.new_target;
+        EXPECT_EQ(f.h.core().current[7], c.new_target);
+        for (int n = 0; n < 400; ++n)
+            effect_unit_render(*f.h.unit, 1, buses.ptr, 0);
+        EXPECT_EQ(f.h.core().current[7], c.new_target) << c.new_target;
+        EXPECT_EQ(f.h.core().any_ramp, 0);
+    }
+}
+
 TEST(EffectRamps, AChangedVariantJumpsWhileTheOthersGlide)
 {
     ramp_fixture f(0);
