@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "chipsim/sample/engine_rate.h"
 #include "chipsim/tables/fm_tables.h"
 #include "chipsim/tables/wave_tables.h"
 #include "chipsim/voice/sound_memory.h"
@@ -21,17 +22,6 @@ wave_voice* voice_at(uint32_t voice)
     return &g_engine->voices[voice];
 }
 
-uint32_t engine_rate(uint32_t rate)
-{
-    switch (rate) {
-    case 22050:
-    case 24000:
-    case 32000:
-    case 44100: return rate;
-    default: return 48000;
-    }
-}
-
 } // namespace
 
 wave_engine* wave_engine_instance()
@@ -44,7 +34,7 @@ bool wave_engine_construct(wave_engine* e, uint32_t rate, mix_param_table* table
     e->mix_table = table;
     e->master = 0x7FFF;
     e->out_shift = 0;
-    e->rate = engine_rate(rate);
+    e->rate = sample_engine_rate(rate);
     const int r = voice_rate_index(e->rate);
     e->attack_table = wave_attack_table[r];
     e->decay_table = wave_decay_table[r];
