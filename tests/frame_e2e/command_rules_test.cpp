@@ -1,7 +1,7 @@
 // The command table's enabling rules in each state a user meets (no file, a
 // file without a selection, a selection of 20 ms and more, playing), checked in
 // the menus and toolbar and again in the handlers; the error messages; the
-// save prompt's answers; the target kept between runs; the spec sheet.
+// save prompt's answers; the target kept between runs; the sample-type sheet.
 #include "frame_e2e/program_fixture.h"
 
 #include <fstream>

@@ -12,7 +12,7 @@ set(TVK_SPEC_SHEET ${CMAKE_CURRENT_BINARY_DIR}/TVK_SampleTypeSpecSheet.pdf)
 add_custom_command(OUTPUT ${TVK_SPEC_SHEET_SOURCE}
   COMMAND tvk_spec_sheet_source ${TVK_SPEC_SHEET_TEMPLATE} ${TVK_SPEC_SHEET_SOURCE}
   DEPENDS tvk_spec_sheet_source ${TVK_SPEC_SHEET_TEMPLATE}
-  COMMENT "Filling in the spec sheet's target limits")
+  COMMENT "Filling in the sample-type sheet's target limits")
 add_custom_command(OUTPUT ${TVK_SPEC_SHEET}
   COMMAND ${GROFF_EXECUTABLE} -t -ms -Tpdf ${TVK_SPEC_SHEET_SOURCE} > ${TVK_SPEC_SHEET}
   DEPENDS ${TVK_SPEC_SHEET_SOURCE}
@@ -24,7 +24,7 @@ include(GNUInstallDirs)
 if(TARGET tvk)
   add_dependencies(tvk tvk_spec_sheet)
   install(TARGETS tvk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # The program opens the spec sheet from its own folder.
+  # The program opens the sample-type sheet from its own folder.
   install(FILES ${TVK_SPEC_SHEET} DESTINATION ${CMAKE_INSTALL_BINDIR})
   # The desktop entry names the program by its installed path, known only
   # when installing (cmake --install --prefix may choose another prefix).

@@ -104,7 +104,7 @@ private:
     bool m_bSaved = true;
 };
 
-// The folder of the running program, with a closing "/"; the spec sheet lies there.
+// The folder of the running program, with a closing "/"; the sample-type sheet lies there.
 std::string ProgramFolder();
-// The spec sheet's path beside the program.
+// The sample-type sheet's path beside the program.
 std::string SpecSheetPath();

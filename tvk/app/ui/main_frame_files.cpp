@@ -1,6 +1,6 @@
 // The main window's file commands and dialogs: open by menu and by drop, save
 // and save as with the save prompt, close, Contents Infomation, Sample Type
-// and the spec sheet.
+// and the sample-type sheet.
 #include <wx/utils.h>
 
 #include "tvk/app/error_codes.h"
