@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "chipsim/effect_bench_noise.h"
-#include "chipsim/effect_program_download.h"
 #include "chipsim/effects/effect_unit.h"
 #include "chipsim/voice/register_images.h"
+#include "effect_program_download.h"
 
 namespace {
 

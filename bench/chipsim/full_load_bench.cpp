@@ -6,8 +6,8 @@
 
 #include <random>
 
-#include "chipsim/effect_program_download.h"
 #include "chipsim/effects/effect_unit.h"
+#include "effect_program_download.h"
 #include "full_load_scene.h"
 
 namespace {
