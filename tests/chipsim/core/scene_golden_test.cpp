@@ -2,7 +2,7 @@
 // work on the render paths can be held to the samples rendered before it: the
 // benchmarks' full load with the heaviest effect program running on its buses,
 // and a busy wave scene over every sample format, the pitch envelope, loops,
-// one-shot ends, vibrato, tremolo, filters and keys. The full load's synth
+// one-shot ends, vibrato, tremolo, filters, hold and keys. The full load's synth
 // draws from the shared noise source, whose seed lives as long as the process:
 // its values are those of a process that runs it first (CTest runs every test
 // in a process of its own).
@@ -79,13 +79,13 @@ wave_test::tone_spec wave_scene_tone(fmtest::scene_random& r, int k)
     t.ar = r.in(18, 31);
     t.dr = r.one_in(3) ? 0 : r.in(4, 31);
     t.sr = r.one_in(2) ? 0 : r.in(4, 28);
-    t.rr = r.in(4, 31);
+    t.rr = r.in(2, 20);
     t.sl = r.in(0, 15);
     t.tl = r.in(0, 16);
     t.ksr = r.in(0, 1);
     t.ksl = r.in(0, 3);
     t.ks_octave = r.in(0, 7);
-    t.release_at_sr = r.one_in(4);
+    t.release_at_sr = r.one_in(4) || k % 2 == 0;
     t.vib_on = r.in(0, 1);
     t.vib_scale = r.in(0, 3);
     t.trem_on = r.in(0, 1);
@@ -132,6 +132,15 @@ scene_hash busy_wave_scene(uint32_t rate)
         const uint32_t n = static_cast<uint32_t>(r.in(1, 1024));
         Hw_Generate(left.data(), right.data(), n);
         h.take(left, right, n);
+        if (step == 49) {
+            for (int set = 0; set < 32; set += 2)
+                key_off(static_cast<uint8_t>(set)); // releasing when the hold comes
+        }
+        if (step % 20 == 10) {
+            // Hold on mix voice 0 for a while: releases at the sustain rate.
+            write_voice(11, 0x00); // select, without the reset of bit 6
+            write_voice(14, step % 40 == 10 ? 0x01 : 0x00);
+        }
         for (int e = r.in(0, 4); e > 0; --e) {
             const int set = r.in(0, 31);
             if (r.in(0, 2) == 0)
@@ -169,8 +178,8 @@ TEST(SceneGolden, BusyWaveSceneRendersTheRecordedSamples)
         uint32_t rate;
         uint64_t hash;
     } const cases[] = {
-        {48000, 0xB9E5B54FB92CB845ull},
-        {44100, 0x9425D74A8F3C002Eull},
+        {48000, 0x02937201CA2A22EDull},
+        {44100, 0xB36F3CC29BEDABABull},
     };
     for (const auto& c : cases) {
         const scene_hash h = busy_wave_scene(c.rate);
