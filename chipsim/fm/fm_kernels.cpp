@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "chipsim/voice/avx2_clones.h"
+
 namespace {
 
 // Pre-shift of the carrier sum, by algorithm: keeps the level products in range.
@@ -292,7 +294,7 @@ constexpr pair_fn pair_kernels[16] = {
 
 } // namespace
 
-void fm_filtered_outputs(const fm_voice& v, fm_chunk_buffers& buf, uint32_t count)
+CHIPSIM_AVX2_CLONES void fm_filtered_outputs(const fm_voice& v, fm_chunk_buffers& buf, uint32_t count)
 {
     const int32_t* gains = v.level_gains;
     int64_t g[fm_chunk_max];

@@ -160,20 +160,31 @@ inline uint8_t sample_byte(const wave_voice& v, uint32_t offset)
     return offset < v.wave_bytes ? v.wave_data[offset] : sound_memory_read(v.wave_address + offset);
 }
 
+// The PCM formats: a sample from the data while all its bytes lie inside it
+// (at, for a run that holds the data and its size in locals), else byte by byte
+// through the bounds-checked reader.
 struct pcm16_format {
+    static bool inside(uint32_t i, uint32_t bytes) { return 2 * i + 1 < bytes; } // i: 16 bits, no wrap
+    static int32_t at(const uint8_t* data, uint32_t i)
+    {
+        return static_cast<int16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    }
     static int32_t sample(wave_voice& v, uint32_t i)
     {
-        const uint32_t b = 2 * i; // i is at most a 16-bit end point: no wrap
-        if (b + 1 < v.wave_bytes) {
-            return static_cast<int16_t>(v.wave_data[b] | (v.wave_data[b + 1] << 8));
+        if (inside(i, v.wave_bytes)) {
+            return at(v.wave_data, i);
         }
-        return static_cast<int16_t>(sample_byte(v, b) | (sample_byte(v, b + 1) << 8));
+        return static_cast<int16_t>(sample_byte(v, 2 * i) | (sample_byte(v, 2 * i + 1) << 8));
     }
 };
 struct pcm8u_format {
+    static bool inside(uint32_t i, uint32_t bytes) { return i < bytes; }
+    static int32_t at(const uint8_t* data, uint32_t i) { return (data[i] - 128) * 256; }
     static int32_t sample(wave_voice& v, uint32_t i) { return (sample_byte(v, i) - 128) * 256; }
 };
 struct pcm8s_format {
+    static bool inside(uint32_t i, uint32_t bytes) { return i < bytes; }
+    static int32_t at(const uint8_t* data, uint32_t i) { return static_cast<int8_t>(data[i]) * 256; }
     static int32_t sample(wave_voice& v, uint32_t i) { return static_cast<int8_t>(sample_byte(v, i)) * 256; }
 };
 // ADPCM samples decode once per tone load into the ring, in order, as far as the
@@ -275,6 +286,9 @@ uint32_t steady_run(wave_voice& v, int32_t* __restrict out, uint32_t n)
     int32_t state = v.eg_state;
     uint32_t level = v.eg_level;
     uint32_t phase = v.phase;
+    const uint8_t* const data = v.wave_data;
+    const uint32_t bytes = v.wave_bytes;
+    auto sample = [&](uint32_t k) { return Format::inside(k, bytes) ? Format::at(data, k) : Format::sample(v, k); };
     uint32_t i = 0;
     while (i < n) {
         level = static_cast<uint32_t>((uint64_t{level} * m) >> 30);
@@ -286,8 +300,8 @@ uint32_t steady_run(wave_voice& v, int32_t* __restrict out, uint32_t n)
             const uint32_t idx = std::min(phase >> 16, end);
             const uint32_t nxt = idx + 1 < end ? idx + 1 : (loop < end ? loop : idx);
             const int64_t f = phase & 0xFFFF;
-            const int32_t s0 = Format::sample(v, idx);
-            const int32_t s1 = Format::sample(v, nxt);
+            const int32_t s0 = sample(idx);
+            const int32_t s1 = sample(nxt);
             const int32_t x = s0 + static_cast<int32_t>((f * (s1 - s0)) >> 16);
             s = (x * static_cast<int32_t>(((level >> 16) * amp) >> 15)) >> 15;
         }
