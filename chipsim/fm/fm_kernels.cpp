@@ -292,9 +292,7 @@ constexpr pair_fn pair_kernels[16] = {
     render_alg_pair<6, true>, render_alg_pair<7, true>,
 };
 
-} // namespace
-
-CHIPSIM_AVX2_CLONES void fm_filtered_outputs(const fm_voice& v, fm_chunk_buffers& buf, uint32_t count)
+CHIPSIM_AVX2_CLONES void filtered_outputs(const fm_voice& v, fm_chunk_buffers& buf, uint32_t count)
 {
     const int32_t* gains = v.level_gains;
     int64_t g[fm_chunk_max];
@@ -318,6 +316,10 @@ CHIPSIM_AVX2_CLONES void fm_filtered_outputs(const fm_voice& v, fm_chunk_buffers
     scaled(v.send_a_level, buf.send_a);
     scaled(v.send_b_level, buf.send_b);
 }
+
+} // namespace
+
+void fm_filtered_outputs(const fm_voice& v, fm_chunk_buffers& buf, uint32_t count) { filtered_outputs(v, buf, count); }
 
 fm_render_fn fm_kernel_for(uint32_t algorithm, uint32_t filtered)
 {
