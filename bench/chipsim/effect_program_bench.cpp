@@ -16,7 +16,7 @@
 #include "chipsim/effect_bench_noise.h"
 #include "chipsim/effects/effect_unit.h"
 #include "chipsim/voice/register_images.h"
-#include "effect_program_download.h"
+#include "tests/chipsim/effects/effect_download.h"
 
 namespace {
 
@@ -44,9 +44,9 @@ void effect_program_render(benchmark::State& state)
     std::mt19937 gen(7);
     if (block3 != no_program) {
         int32_t variants[6];
-        std::copy_n(bench_effects::heaviest_variants, 6, variants);
+        std::copy_n(effect_download::heaviest_variants, 6, variants);
         variants[variant_block3] = static_cast<int32_t>(block3);
-        bench_effects::download_program(unit_control(*unit), variants, gen);
+        effect_download::download_program(unit_control(*unit), variants, gen);
         if (!effect_core_live(unit->core))
             state.SkipWithError("the program does not run");
     }
@@ -63,9 +63,9 @@ void effect_program_render(benchmark::State& state)
                 std::copy_n(source.begin() + k * block + static_cast<uint32_t>(b), block, buses[b].begin());
             if (rewrites > 0) {
                 for (int64_t c = 0; c < rewrites; ++c)
-                    bench_effects::write_coefficient(unit_control(*unit), static_cast<uint32_t>(word(gen)),
+                    effect_download::write_coefficient(unit_control(*unit), static_cast<uint32_t>(word(gen)),
                                                      static_cast<uint16_t>(coef(gen)));
-                bench_effects::write_coefficient(unit_control(*unit), 0, 0xFFFF);
+                effect_download::write_coefficient(unit_control(*unit), 0, 0xFFFF);
             }
             effect_unit_render(*unit, block, set.ptr, 0);
         }
@@ -86,5 +86,5 @@ void effect_program_render(benchmark::State& state)
 BENCHMARK(effect_program_render)
     ->ArgNames({"rate", "block3", "commit"})
     ->ArgsProduct({{48000, 44100}, {no_program, 0, 1, 2, 3, 4, 5, 6, 7, 8}, {0}})
-    ->ArgsProduct({{48000, 44100}, {bench_effects::heaviest_block3}, {2, 16}})
+    ->ArgsProduct({{48000, 44100}, {effect_download::heaviest_block3}, {2, 16}})
     ->Unit(benchmark::kMicrosecond);

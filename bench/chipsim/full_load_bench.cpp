@@ -7,7 +7,7 @@
 #include <random>
 
 #include "chipsim/effects/effect_unit.h"
-#include "effect_program_download.h"
+#include "tests/chipsim/effects/effect_download.h"
 #include "full_load_scene.h"
 
 namespace {
@@ -20,7 +20,7 @@ void run_full_load(benchmark::State& state, bool heaviest_program)
     set_up_full_load(rate);
     if (heaviest_program) {
         std::mt19937 gen(7);
-        bench_effects::download_program(control, bench_effects::heaviest_variants, gen);
+        effect_download::download_program(control, effect_download::heaviest_variants, gen);
         if (!the_effect_unit() || !effect_core_live(the_effect_unit()->core))
             state.SkipWithError("the program does not run");
     }

@@ -8,10 +8,11 @@
 // in a process of its own).
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <random>
 
-#include "bench/chipsim/effect_program_download.h"
 #include "bench/chipsim/full_load_scene.h"
+#include "chipsim/effects/effect_download.h"
 #include "chipsim/effects/effect_unit.h"
 #include "chipsim/fm/fm_scene_random.h"
 #include "wave_fixture.h"
@@ -46,7 +47,7 @@ scene_hash full_load_with_heaviest_program(uint32_t rate)
     using namespace bench_full_load;
     set_up_full_load(rate);
     std::mt19937 gen(7);
-    bench_effects::download_program(control, bench_effects::heaviest_variants, gen);
+    effect_download::download_program(control, effect_download::heaviest_variants, gen);
     EXPECT_TRUE(the_effect_unit() && effect_core_live(the_effect_unit()->core)) << rate;
     scene_hash h;
     uint32_t seed = 1;
@@ -153,37 +154,30 @@ scene_hash busy_wave_scene(uint32_t rate)
     return h;
 }
 
+struct golden_case {
+    uint32_t rate;
+    uint64_t hash;
+};
+
+// The scene at each rate renders the recorded samples, most of them sounding.
+void expect_recorded(scene_hash (*scene)(uint32_t), uint32_t min_sounding, std::initializer_list<golden_case> cases)
+{
+    for (const golden_case& c : cases) {
+        const scene_hash h = scene(c.rate);
+        EXPECT_EQ(h.hash, c.hash) << c.rate << " Hz: 0x" << std::hex << h.hash;
+        EXPECT_GT(h.sounding, min_sounding) << c.rate;
+    }
+}
+
 } // namespace
 
 TEST(SceneGolden, FullLoadWithTheHeaviestProgramRendersTheRecordedSamples)
 {
-    struct golden_case {
-        uint32_t rate;
-        uint64_t hash;
-    } const cases[] = {
-        {48000, 0xE3018EB9268C8A8Cull},
-        {44100, 0xCF4F75003E907A15ull},
-        {22050, 0xE86FD47297A30341ull},
-    };
-    for (const auto& c : cases) {
-        const scene_hash h = full_load_with_heaviest_program(c.rate);
-        EXPECT_EQ(h.hash, c.hash) << c.rate << " Hz: 0x" << std::hex << h.hash;
-        EXPECT_GT(h.sounding, 30000u) << c.rate;
-    }
+    expect_recorded(full_load_with_heaviest_program, 30000,
+                    {{48000, 0xE3018EB9268C8A8Cull}, {44100, 0xCF4F75003E907A15ull}, {22050, 0xE86FD47297A30341ull}});
 }
 
 TEST(SceneGolden, BusyWaveSceneRendersTheRecordedSamples)
 {
-    struct golden_case {
-        uint32_t rate;
-        uint64_t hash;
-    } const cases[] = {
-        {48000, 0x02937201CA2A22EDull},
-        {44100, 0xB36F3CC29BEDABABull},
-    };
-    for (const auto& c : cases) {
-        const scene_hash h = busy_wave_scene(c.rate);
-        EXPECT_EQ(h.hash, c.hash) << c.rate << " Hz: 0x" << std::hex << h.hash;
-        EXPECT_GT(h.sounding, 20000u) << c.rate;
-    }
+    expect_recorded(busy_wave_scene, 20000, {{48000, 0x02937201CA2A22EDull}, {44100, 0xB36F3CC29BEDABABull}});
 }
