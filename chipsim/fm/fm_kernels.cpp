@@ -112,6 +112,22 @@ struct lane_outputs {
     int32_t* send_b;
 };
 
+// One output of the carrier sums S at level lv, with the pre-shift s of the
+// algorithm: h = ((S >> s) x gain) >> 15, then (lv x h) >> (15 - s). A level of
+// 0 (no send, or no volume) gives zeros without the products.
+CHIPSIM_AVX2_CLONES void scale_carriers(const int32_t* __restrict sum, const int32_t* __restrict gains, int s,
+                                        int32_t lv, int32_t* __restrict out, uint32_t count)
+{
+    if (lv == 0) {
+        std::memset(out, 0, count * sizeof(int32_t));
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const int32_t h = ((sum[i] >> s) * gains[i]) >> 15;
+        out[i] = (lv * h) >> (15 - s);
+    }
+}
+
 // Writes the dry, send A and send B outputs of the carrier sums.
 template <int Alg, bool Filtered>
 void lane_output(fm_voice& v, voice_lane& l, const lane_outputs& out, uint32_t count)
@@ -129,24 +145,10 @@ void lane_output(fm_voice& v, voice_lane& l, const lane_outputs& out, uint32_t c
         const uint32_t ld = (v.dry_level * v.volume_gain) >> 15;
         const uint32_t la = (v.send_a_level * v.volume_gain) >> 15;
         const uint32_t lb = (v.send_b_level * v.volume_gain) >> 15;
-        const int32_t* gains = v.level_gains;
         constexpr int s = carrier_shift[Alg];
-        // h = ((S >> s) x gain) >> 15, then each output (level x h) >> (15 - s). A
-        // level of 0 (no send, or no volume) gives zeros without the products.
-        auto scaled = [&](uint32_t level, int32_t* out) {
-            const int32_t lv = static_cast<int32_t>(level);
-            if (lv == 0) {
-                std::memset(out, 0, count * sizeof(int32_t));
-                return;
-            }
-            for (uint32_t i = 0; i < count; ++i) {
-                const int32_t h = ((l.sum[i] >> s) * gains[i]) >> 15;
-                out[i] = (lv * h) >> (15 - s);
-            }
-        };
-        scaled(ld, dry);
-        scaled(la, send_a);
-        scaled(lb, send_b);
+        scale_carriers(l.sum, v.level_gains, s, static_cast<int32_t>(ld), dry, count);
+        scale_carriers(l.sum, v.level_gains, s, static_cast<int32_t>(la), send_a, count);
+        scale_carriers(l.sum, v.level_gains, s, static_cast<int32_t>(lb), send_b, count);
     }
 }
 
