@@ -7,7 +7,7 @@
 // chip budget is printed as "share_of_30x" (1.0: all of it).
 #include <benchmark/benchmark.h>
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -15,49 +15,17 @@
 
 #include "chipsim/effect_bench_noise.h"
 #include "chipsim/effects/effect_unit.h"
-#include "chipsim/tables/effect_sheet.h"
 #include "chipsim/voice/register_images.h"
+#include "tests/chipsim/effects/effect_download.h"
 
 namespace {
 
 constexpr uint32_t blocks_per_iteration = 50;
 
-void control(effect_unit& unit, uint32_t reg, uint8_t v) { effect_unit_route_reg(unit, reg, v); }
-
-void coefficient(effect_unit& unit, uint32_t word, uint16_t value)
+// The unit's own register decoder, as the chip's ports reach it.
+auto unit_control(effect_unit& unit)
 {
-    control(unit, 49, static_cast<uint8_t>(word >> 8));
-    control(unit, 50, static_cast<uint8_t>(word));
-    control(unit, 55, static_cast<uint8_t>(value >> 8));
-    control(unit, 56, static_cast<uint8_t>(value));
-}
-
-// Downloads the program of a variant set with modest random coefficients on
-// every word (delay addresses random too), commits and runs it.
-void load_program(effect_unit& unit, const int32_t variants[6], std::mt19937& gen)
-{
-    effect_sheet_word words[effect_program_words];
-    for (effect_sheet_word& w : words)
-        w = {static_cast<uint32_t>(gen()), static_cast<uint16_t>(gen() & 0xBFFF)};
-    effect_sheet_place_templates(variants, words);
-    control(unit, 48, 0x80);
-    control(unit, 48, 0x00);
-    control(unit, 48, 0x01);
-    control(unit, 49, 0);
-    control(unit, 50, 0);
-    for (const effect_sheet_word& w : words) {
-        const uint8_t bytes[6] = {static_cast<uint8_t>(w.high >> 8), static_cast<uint8_t>(w.high),
-                                  static_cast<uint8_t>(w.low >> 24),  static_cast<uint8_t>(w.low >> 16),
-                                  static_cast<uint8_t>(w.low >> 8),   static_cast<uint8_t>(w.low)};
-        for (uint32_t r = 0; r < 6; ++r)
-            control(unit, 51 + r, bytes[r]);
-    }
-    control(unit, 48, 0x00);
-    std::uniform_int_distribution<int32_t> coef(-6000, 6000);
-    for (uint32_t w = 1; w < effect_program_words; ++w)
-        coefficient(unit, w, static_cast<uint16_t>(coef(gen)));
-    coefficient(unit, 0, 0xFFFF);
-    control(unit, 48, 0x40);
+    return [&unit](uint32_t reg, uint8_t v) { effect_unit_route_reg(unit, reg, v); };
 }
 
 enum program_kind : int64_t { no_program = -1 };
@@ -75,8 +43,10 @@ void effect_program_render(benchmark::State& state)
     effect_unit_set_master_gains(*unit, 32768, 32768);
     std::mt19937 gen(7);
     if (block3 != no_program) {
-        const int32_t variants[6] = {0, 1, 0, static_cast<int32_t>(block3), 2, 0};
-        load_program(*unit, variants, gen);
+        int32_t variants[6];
+        std::copy_n(effect_download::heaviest_variants, 6, variants);
+        variants[variant_block3] = static_cast<int32_t>(block3);
+        effect_download::download_program(unit_control(*unit), variants, gen);
         if (!effect_core_live(unit->core))
             state.SkipWithError("the program does not run");
     }
@@ -93,8 +63,9 @@ void effect_program_render(benchmark::State& state)
                 std::copy_n(source.begin() + k * block + static_cast<uint32_t>(b), block, buses[b].begin());
             if (rewrites > 0) {
                 for (int64_t c = 0; c < rewrites; ++c)
-                    coefficient(*unit, static_cast<uint32_t>(word(gen)), static_cast<uint16_t>(coef(gen)));
-                coefficient(*unit, 0, 0xFFFF);
+                    effect_download::write_coefficient(unit_control(*unit), static_cast<uint32_t>(word(gen)),
+                                                     static_cast<uint16_t>(coef(gen)));
+                effect_download::write_coefficient(unit_control(*unit), 0, 0xFFFF);
             }
             effect_unit_render(*unit, block, set.ptr, 0);
         }
@@ -115,5 +86,5 @@ void effect_program_render(benchmark::State& state)
 BENCHMARK(effect_program_render)
     ->ArgNames({"rate", "block3", "commit"})
     ->ArgsProduct({{48000, 44100}, {no_program, 0, 1, 2, 3, 4, 5, 6, 7, 8}, {0}})
-    ->ArgsProduct({{48000, 44100}, {4}, {2, 16}})
+    ->ArgsProduct({{48000, 44100}, {effect_download::heaviest_block3}, {2, 16}})
     ->Unit(benchmark::kMicrosecond);

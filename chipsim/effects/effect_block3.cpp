@@ -43,7 +43,7 @@ int32_t one_pole(const int32_t* P, int k, int32_t in, int32_t in1, int32_t out1)
     return wrap32(mul(P[k], in) + mul(P[k + 1], in1) + mul(P[k + 2], out1));
 }
 
-int32_t biquad(const int32_t* P, int k, const ring_view& x, const effect_ring& in, const effect_ring& out)
+int32_t biquad(const int32_t* P, int k, ring_view x, const effect_ring& in, const effect_ring& out)
 {
     return wrap32(mul(P[k], x(in)) + mul(P[k + 1], x(in, 1)) + mul(P[k + 2], x(in, 2)) + mul(P[k + 3], x(out, 1)) +
                   mul(P[k + 4], x(out, 2)));
@@ -53,7 +53,7 @@ void variant0(block3_context& c)
 {
     const int32_t* P = c.P;
     const int32_t* S = c.S;
-    const ring_view& x = c.x;
+    const ring_view x = c.x;
     effect_ring* a = c.core.net.block3_v0.r;
     effect_line* Y = c.core.net.block3_v0.Y;
 
@@ -109,7 +109,7 @@ void variant1(block3_context& c)
 {
     const int32_t* P = c.P;
     const int32_t* S = c.S;
-    const ring_view& x = c.x;
+    const ring_view x = c.x;
     effect_ring* b = c.core.net.block3_v1.r;
     effect_line* Y = c.core.net.block3_v1.Y;
 
@@ -155,7 +155,7 @@ void variant2(block3_context& c)
 {
     const int32_t* P = c.P;
     const int32_t* S = c.S;
-    const ring_view& x = c.x;
+    const ring_view x = c.x;
     effect_ring* k = c.core.net.block3_v2.r;
     effect_line* Y = c.core.net.block3_v2.Y;
 
@@ -199,7 +199,7 @@ void variant2(block3_context& c)
 void variant3(block3_context& c)
 {
     const int32_t* P = c.P;
-    const ring_view& x = c.x;
+    const ring_view x = c.x;
     effect_ring* d = c.core.net.block3_v3.r;
 
     x(d[0]) = wrap24(wrap32(-static_cast<int64_t>(P[941]) - mul(P[942], x(d[0], 1))));
@@ -226,7 +226,7 @@ void variant3(block3_context& c)
 }
 
 // sat24(sat24(P[k]·in + P[k + 1]·in[-1]) + P[k + 2]·out[-1])
-int32_t saturating_pole(const int32_t* P, int k, const ring_view& x, const effect_ring& in, const effect_ring& out)
+int32_t saturating_pole(const int32_t* P, int k, ring_view x, const effect_ring& in, const effect_ring& out)
 {
     const int32_t zero = sat24(wrap32(mul(P[k], x(in)) + mul(P[k + 1], x(in, 1))));
     return sat24(wrap32(zero + mul(P[k + 2], x(out, 1))));
@@ -235,7 +235,7 @@ int32_t saturating_pole(const int32_t* P, int k, const ring_view& x, const effec
 void variant4(block3_context& c)
 {
     const int32_t* P = c.P;
-    const ring_view& x = c.x;
+    const ring_view x = c.x;
     effect_ring* e = c.core.net.block3_v4.r;
 
     x(e[0]) = wrap32(mul(P[977], c.bL()) + mul(P[978], c.bR()));
@@ -261,7 +261,7 @@ void variant4(block3_context& c)
 void variant5(block3_context& c)
 {
     const int32_t* P = c.P;
-    const ring_view& x = c.x;
+    const ring_view x = c.x;
     effect_ring* f = c.core.net.block3_v5.r;
 
     x(f[0]) = wrap32(shl8(P[1018]) - mul(P[1019], x(f[0], 1)));
@@ -291,7 +291,7 @@ void variant5(block3_context& c)
 void variant6(block3_context& c)
 {
     const int32_t* P = c.P;
-    const ring_view& x = c.x;
+    const ring_view x = c.x;
     effect_ring* g = c.core.net.block3_v6.r;
 
     const int32_t s = std::max(abs32(c.bL()), abs32(c.bR()));
@@ -315,7 +315,7 @@ void variant6(block3_context& c)
 void variant7(block3_context& c)
 {
     const int32_t* P = c.P;
-    const ring_view& x = c.x;
+    const ring_view x = c.x;
     effect_ring* h = c.core.net.block3_v7.r;
 
     x(h[0]) = wrap32(static_cast<int64_t>(c.bL()) - c.bR());

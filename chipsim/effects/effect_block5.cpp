@@ -9,23 +9,23 @@ using namespace effect_math;
 namespace {
 
 // k := P[a]·in + P[a + 1]·k[-1]
-int32_t feed_pole(const int32_t* P, int a, int32_t in, const ring_view& x, const effect_ring& k)
+int32_t feed_pole(const int32_t* P, int a, int32_t in, ring_view x, const effect_ring& k)
 {
     return wrap32(mul(P[a], in) + mul(P[a + 1], x(k, 1)));
 }
 
-int32_t biquad(const int32_t* P, int k, const ring_view& x, const effect_ring& in, const effect_ring& out)
+int32_t biquad(const int32_t* P, int k, ring_view x, const effect_ring& in, const effect_ring& out)
 {
     return wrap32(mul(P[k], x(in)) + mul(P[k + 1], x(in, 1)) + mul(P[k + 2], x(in, 2)) + mul(P[k + 3], x(out, 1)) +
                   mul(P[k + 4], x(out, 2)));
 }
 
-int32_t one_pole(const int32_t* P, int k, const ring_view& x, const effect_ring& in, const effect_ring& out)
+int32_t one_pole(const int32_t* P, int k, ring_view x, const effect_ring& in, const effect_ring& out)
 {
     return wrap32(mul(P[k], x(in)) + mul(P[k + 1], x(in, 1)) + mul(P[k + 2], x(out, 1)));
 }
 
-void add(const ring_view& x, effect_ring& r, int64_t v) { x(r) = wrap32(x(r) + v); }
+void add(ring_view x, effect_ring& r, int64_t v) { x(r) = wrap32(x(r) + v); }
 
 // One channel of variant 0: the line K written with t, a filtered short tap,
 // the filtered long tap at p, and the class-1 pole. Parameters from k.
@@ -33,7 +33,7 @@ struct channel5 {
     int32_t t, near, far;
 };
 
-channel5 delay_channel(effect_core& core, const ring_view& x, int32_t in, int k_in, effect_line& K, effect_ring* y,
+channel5 delay_channel(effect_core& core, ring_view x, int32_t in, int k_in, effect_line& K, effect_ring* y,
                        uint32_t p, int k_feed)
 {
     const int32_t* P = core.current;
@@ -52,7 +52,7 @@ channel5 delay_channel(effect_core& core, const ring_view& x, int32_t in, int k_
     return {t, x(y[2]), x(y[6])};
 }
 
-void variant0(effect_core& core, const ring_view& x)
+void variant0(effect_core& core, ring_view x)
 {
     effect_step_rings& r = core.net.step;
     effect_block5_v0_state& s = core.net.block5_v0;
@@ -72,7 +72,7 @@ void variant0(effect_core& core, const ring_view& x)
 }
 
 // Variants 1 to 3: the pair passes on, with the class-1 feed poles u and v.
-void pass_on(effect_core& core, const ring_view& x, effect_ring& u, effect_ring& v)
+void pass_on(effect_core& core, ring_view x, effect_ring& u, effect_ring& v)
 {
     effect_step_rings& r = core.net.step;
     const int32_t* P = core.current;
@@ -84,7 +84,7 @@ void pass_on(effect_core& core, const ring_view& x, effect_ring& u, effect_ring&
     add(x, r.fb, static_cast<int64_t>(x(u)) + x(v));
 }
 
-void variant4(effect_core& core, const ring_view& x)
+void variant4(effect_core& core, ring_view x)
 {
     effect_step_rings& r = core.net.step;
     effect_ring* j = core.net.block5_v4.r;

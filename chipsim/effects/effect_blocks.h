@@ -18,7 +18,16 @@ struct ring_view {
 
 // A 16-bit delay value as a non-negative distance: a negative value is raised
 // by the size of delay area A until it is not negative (0 while area A is empty).
-int32_t effect_raise_delay(const effect_core& core, int32_t v);
+// Inline: every delay read of every step asks.
+inline int32_t effect_raise_delay(const effect_core& core, int32_t v)
+{
+    if (v >= 0)
+        return v;
+    const int32_t a = core.delay_a_size;
+    if (a <= 0)
+        return 0; // an empty area A cannot raise it: read the newest entry
+    return v + a * ((-v + a - 1) / a);
+}
 
 // Read positions for the delay value v on the full-rate and third-rate lines.
 inline uint32_t effect_full_read(const effect_core& core, int32_t v)

@@ -54,5 +54,3 @@ void effect_output_mix_run(effect_unit& unit, uint32_t first, uint32_t count)
             out_right[i] = right;
     }
 }
-
-void effect_output_mix(effect_unit& unit) { effect_output_mix_run(unit, unit.sample_index, 1); }

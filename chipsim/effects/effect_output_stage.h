@@ -20,9 +20,7 @@ struct effect_output_stage {
 void effect_output_stage_init(effect_output_stage& stage);
 
 struct effect_unit;
-// One sample of the output mix on the unit's current bus set at its sample
-// index: L = bus 9 + bus 0 x gain L, R = bus 10 + bus 1 x gain R, then the swap.
-// Does nothing in the eight-output mode.
-void effect_output_mix(effect_unit& unit);
-// The same for samples first .. first + count - 1, one after the other.
+// The output mix on the unit's current bus set for samples first .. first +
+// count - 1, one after the other: L = bus 9 + bus 0 x gain L, R = bus 10 +
+// bus 1 x gain R, then the swap. Does nothing in the eight-output mode.
 void effect_output_mix_run(effect_unit& unit, uint32_t first, uint32_t count);

@@ -43,7 +43,7 @@ void write_bus(const effect_unit& unit, int bus, int32_t value)
 
 bool block5_has_own_outputs(int32_t v) { return v == 0 || v == 2 || v == 3 || v == 4; }
 
-void class0_path(effect_core& core, const step_inputs& in, const ring_view& x)
+void class0_path(effect_core& core, const step_inputs& in, ring_view x)
 {
     effect_step_rings& r = core.net.step;
     const int32_t* P = core.current;
@@ -62,7 +62,7 @@ void class0_path(effect_core& core, const step_inputs& in, const ring_view& x)
     }
 }
 
-void main_mixes(effect_core& core, const step_inputs& in, const ring_view& x)
+void main_mixes(effect_core& core, const step_inputs& in, ring_view x)
 {
     effect_step_rings& r = core.net.step;
     const int32_t* P = core.current;
@@ -86,7 +86,7 @@ void main_mixes(effect_core& core, const step_inputs& in, const ring_view& x)
         x(r.d[k]) = wrap32(d[k]);
 }
 
-void two_output_mix(effect_unit& unit, const step_inputs& in, const ring_view& x)
+void two_output_mix(effect_unit& unit, const step_inputs& in, ring_view x)
 {
     effect_core& core = unit.core;
     effect_step_rings& r = core.net.step;
@@ -143,7 +143,7 @@ void two_output_mix(effect_unit& unit, const step_inputs& in, const ring_view& x
 // (v >> 8) x 4, wrapping.
 int32_t to_bus(int32_t v) { return wrap32(static_cast<int64_t>(v >> 8) * 4); }
 
-void eight_output_mix(effect_unit& unit, const step_inputs& in, const ring_view& x)
+void eight_output_mix(effect_unit& unit, const step_inputs& in, ring_view x)
 {
     effect_core& core = unit.core;
     effect_step_rings& r = core.net.step;
@@ -162,16 +162,6 @@ void eight_output_mix(effect_unit& unit, const step_inputs& in, const ring_view&
 }
 
 } // namespace
-
-int32_t effect_raise_delay(const effect_core& core, int32_t v)
-{
-    if (v >= 0)
-        return v;
-    const int32_t a = core.delay_a_size;
-    if (a <= 0)
-        return 0; // an empty area A cannot raise it: read the newest entry
-    return v + a * ((-v + a - 1) / a);
-}
 
 void effect_core_step(effect_unit& unit)
 {

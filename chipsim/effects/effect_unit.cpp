@@ -14,7 +14,9 @@ bool has_converter_tables(int32_t rate)
 
 // Samples of the bus set at the 48 kHz rate, one core step and one output mix
 // each. While the core is idle its steps change nothing, and the mixes run as
-// one pass.
+// one pass. Otherwise the mixes still run as one pass after the steps: a step
+// and a mix touch only their own sample of the buses, the mix holds no state,
+// and no step reads what a mix writes.
 void process_48k(effect_unit& unit, const mix_bus* set, uint32_t count)
 {
     unit.current_set = set;
@@ -26,8 +28,8 @@ void process_48k(effect_unit& unit, const mix_bus* set, uint32_t count)
     for (uint32_t i = 0; i < count; ++i) {
         unit.sample_index = i;
         effect_core_step(unit);
-        effect_output_mix(unit);
     }
+    effect_output_mix_run(unit, 0, count);
 }
 
 // The buses that leave the unit: the output pair, and in eight-output mode also

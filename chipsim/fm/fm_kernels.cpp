@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "chipsim/voice/avx2_clones.h"
+
 namespace {
 
 // Pre-shift of the carrier sum, by algorithm: keeps the level products in range.
@@ -110,6 +112,22 @@ struct lane_outputs {
     int32_t* send_b;
 };
 
+// One output of the carrier sums S at level lv, with the pre-shift s of the
+// algorithm: h = ((S >> s) x gain) >> 15, then (lv x h) >> (15 - s). A level of
+// 0 (no send, or no volume) gives zeros without the products.
+CHIPSIM_AVX2_CLONES void scale_carriers(const int32_t* __restrict sum, const int32_t* __restrict gains, int s,
+                                        int32_t lv, int32_t* __restrict out, uint32_t count)
+{
+    if (lv == 0) {
+        std::memset(out, 0, count * sizeof(int32_t));
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const int32_t h = ((sum[i] >> s) * gains[i]) >> 15;
+        out[i] = (lv * h) >> (15 - s);
+    }
+}
+
 // Writes the dry, send A and send B outputs of the carrier sums.
 template <int Alg, bool Filtered>
 void lane_output(fm_voice& v, voice_lane& l, const lane_outputs& out, uint32_t count)
@@ -127,24 +145,10 @@ void lane_output(fm_voice& v, voice_lane& l, const lane_outputs& out, uint32_t c
         const uint32_t ld = (v.dry_level * v.volume_gain) >> 15;
         const uint32_t la = (v.send_a_level * v.volume_gain) >> 15;
         const uint32_t lb = (v.send_b_level * v.volume_gain) >> 15;
-        const int32_t* gains = v.level_gains;
         constexpr int s = carrier_shift[Alg];
-        // h = ((S >> s) x gain) >> 15, then each output (level x h) >> (15 - s). A
-        // level of 0 (no send, or no volume) gives zeros without the products.
-        auto scaled = [&](uint32_t level, int32_t* out) {
-            const int32_t lv = static_cast<int32_t>(level);
-            if (lv == 0) {
-                std::memset(out, 0, count * sizeof(int32_t));
-                return;
-            }
-            for (uint32_t i = 0; i < count; ++i) {
-                const int32_t h = ((l.sum[i] >> s) * gains[i]) >> 15;
-                out[i] = (lv * h) >> (15 - s);
-            }
-        };
-        scaled(ld, dry);
-        scaled(la, send_a);
-        scaled(lb, send_b);
+        scale_carriers(l.sum, v.level_gains, s, static_cast<int32_t>(ld), dry, count);
+        scale_carriers(l.sum, v.level_gains, s, static_cast<int32_t>(la), send_a, count);
+        scale_carriers(l.sum, v.level_gains, s, static_cast<int32_t>(lb), send_b, count);
     }
 }
 
@@ -290,9 +294,7 @@ constexpr pair_fn pair_kernels[16] = {
     render_alg_pair<6, true>, render_alg_pair<7, true>,
 };
 
-} // namespace
-
-void fm_filtered_outputs(const fm_voice& v, fm_chunk_buffers& buf, uint32_t count)
+CHIPSIM_AVX2_CLONES void filtered_outputs(const fm_voice& v, fm_chunk_buffers& buf, uint32_t count)
 {
     const int32_t* gains = v.level_gains;
     int64_t g[fm_chunk_max];
@@ -316,6 +318,10 @@ void fm_filtered_outputs(const fm_voice& v, fm_chunk_buffers& buf, uint32_t coun
     scaled(v.send_a_level, buf.send_a);
     scaled(v.send_b_level, buf.send_b);
 }
+
+} // namespace
+
+void fm_filtered_outputs(const fm_voice& v, fm_chunk_buffers& buf, uint32_t count) { filtered_outputs(v, buf, count); }
 
 fm_render_fn fm_kernel_for(uint32_t algorithm, uint32_t filtered)
 {

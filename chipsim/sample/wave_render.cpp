@@ -9,6 +9,7 @@
 
 #include "chipsim/sample/wave_engine.h"
 #include "chipsim/tables/fm_tables.h"
+#include "chipsim/voice/avx2_clones.h"
 #include "chipsim/voice/bus_mix.h"
 #include "chipsim/voice/mix_param_table.h"
 
@@ -205,8 +206,8 @@ void level_signal(bool wide, const wave_block_buffers& buf, int32_t level, int32
 
 // Levels and mixing of a voice's b samples into the buses at pos. An output whose
 // gain or level is 0 adds nothing and is not computed.
-void mix_voice(const wave_engine& e, const wave_voice& v, const wave_block_buffers& buf, uint32_t b,
-               mix_bus* buses, uint32_t pos)
+CHIPSIM_AVX2_CLONES void mix_voice(const wave_engine& e, const wave_voice& v, const wave_block_buffers& buf,
+                                   uint32_t b, mix_bus* buses, uint32_t pos)
 {
     if (v.mute) {
         return;

@@ -160,17 +160,31 @@ inline uint8_t sample_byte(const wave_voice& v, uint32_t offset)
     return offset < v.wave_bytes ? v.wave_data[offset] : sound_memory_read(v.wave_address + offset);
 }
 
+// The PCM formats: a sample from the data while all its bytes lie inside it
+// (at, for a run that holds the data and its size in locals), else byte by byte
+// through the bounds-checked reader.
 struct pcm16_format {
+    static bool inside(uint32_t i, uint32_t bytes) { return 2 * i + 1 < bytes; } // i: 16 bits, no wrap
+    static int32_t at(const uint8_t* data, uint32_t i)
+    {
+        return static_cast<int16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    }
     static int32_t sample(wave_voice& v, uint32_t i)
     {
-        const uint32_t b = 2 * i;
-        return static_cast<int16_t>(sample_byte(v, b) | (sample_byte(v, b + 1) << 8));
+        if (inside(i, v.wave_bytes)) {
+            return at(v.wave_data, i);
+        }
+        return static_cast<int16_t>(sample_byte(v, 2 * i) | (sample_byte(v, 2 * i + 1) << 8));
     }
 };
 struct pcm8u_format {
+    static bool inside(uint32_t i, uint32_t bytes) { return i < bytes; }
+    static int32_t at(const uint8_t* data, uint32_t i) { return (data[i] - 128) * 256; }
     static int32_t sample(wave_voice& v, uint32_t i) { return (sample_byte(v, i) - 128) * 256; }
 };
 struct pcm8s_format {
+    static bool inside(uint32_t i, uint32_t bytes) { return i < bytes; }
+    static int32_t at(const uint8_t* data, uint32_t i) { return static_cast<int8_t>(data[i]) * 256; }
     static int32_t sample(wave_voice& v, uint32_t i) { return static_cast<int8_t>(sample_byte(v, i)) * 256; }
 };
 // ADPCM samples decode once per tone load into the ring, in order, as far as the
@@ -251,13 +265,80 @@ void render_run(wave_voice& v, int32_t* __restrict out, uint32_t n)
     }
 }
 
+// The renderer steps of a PCM tone while they are steady: in sustain or
+// release without the pitch envelope the level only multiplies (until it reaches
+// 0) and the step stands, so a run of them keeps its state in locals, with no
+// state test per sample. Exactly the steps of render_sample; answers how many it
+// made (0 when the voice is not steady), having stopped after the one that
+// turned the envelope off.
+template <class Format>
+uint32_t steady_run(wave_voice& v, int32_t* __restrict out, uint32_t n)
+{
+    if (v.peg_on || (v.eg_state != wave_eg_sustain && v.eg_state != wave_eg_release)) {
+        return 0;
+    }
+    const uint32_t m = (v.eg_state == wave_eg_sustain || v.release_at_sr_active) ? v.sustain_mul : v.release_mul;
+    const uint32_t amp = v.amp;
+    const uint32_t step = v.cur_step;
+    const uint32_t end = v.end;
+    const uint32_t loop = v.loop;
+    const uint32_t end_phase = end << 16;
+    int32_t state = v.eg_state;
+    uint32_t level = v.eg_level;
+    uint32_t phase = v.phase;
+    const uint8_t* const data = v.wave_data;
+    const uint32_t bytes = v.wave_bytes;
+    auto sample = [&](uint32_t k) { return Format::inside(k, bytes) ? Format::at(data, k) : Format::sample(v, k); };
+    uint32_t i = 0;
+    while (i < n) {
+        level = static_cast<uint32_t>((uint64_t{level} * m) >> 30);
+        if (level == 0) {
+            state = wave_eg_off;
+        }
+        int32_t s = 0;
+        if (amp != 0) {
+            const uint32_t idx = std::min(phase >> 16, end);
+            const uint32_t nxt = idx + 1 < end ? idx + 1 : (loop < end ? loop : idx);
+            const int64_t f = phase & 0xFFFF;
+            const int32_t s0 = sample(idx);
+            const int32_t s1 = sample(nxt);
+            const int32_t x = s0 + static_cast<int32_t>((f * (s1 - s0)) >> 16);
+            s = (x * static_cast<int32_t>(((level >> 16) * amp) >> 15)) >> 15;
+        }
+        out[i++] = s;
+        phase += step;
+        if (phase >= end_phase) {
+            if (loop >= end) {
+                state = wave_eg_off;
+            } else {
+                phase = (loop << 16) + (phase - end_phase) % ((end - loop) << 16);
+            }
+        }
+        if (state == wave_eg_off) {
+            break;
+        }
+    }
+    v.eg_state = state;
+    v.eg_level = level;
+    v.phase = phase;
+    return i;
+}
+
+// A PCM renderer: its steady steps, then any others one by one.
+template <class Format>
+void render_pcm(wave_voice& v, int32_t* out, uint32_t n)
+{
+    const uint32_t done = steady_run<Format>(v, out, n);
+    render_run<render_sample<Format>>(v, out + done, n - done);
+}
+
 } // namespace
 
 void wave_render_noise(wave_voice& v, int32_t* out, uint32_t n) { render_run<noise_sample>(v, out, n); }
 void wave_render_adpcm(wave_voice& v, int32_t* out, uint32_t n) { render_run<render_sample<adpcm_format>>(v, out, n); }
-void wave_render_pcm16(wave_voice& v, int32_t* out, uint32_t n) { render_run<render_sample<pcm16_format>>(v, out, n); }
-void wave_render_pcm8u(wave_voice& v, int32_t* out, uint32_t n) { render_run<render_sample<pcm8u_format>>(v, out, n); }
-void wave_render_pcm8s(wave_voice& v, int32_t* out, uint32_t n) { render_run<render_sample<pcm8s_format>>(v, out, n); }
+void wave_render_pcm16(wave_voice& v, int32_t* out, uint32_t n) { render_pcm<pcm16_format>(v, out, n); }
+void wave_render_pcm8u(wave_voice& v, int32_t* out, uint32_t n) { render_pcm<pcm8u_format>(v, out, n); }
+void wave_render_pcm8s(wave_voice& v, int32_t* out, uint32_t n) { render_pcm<pcm8s_format>(v, out, n); }
 
 wave_render_fn wave_render_fn_for(const wave_voice& v)
 {

@@ -1,5 +1,7 @@
 #include "chipsim/voice/bus_mix.h"
 
+#include "chipsim/voice/avx2_clones.h"
+
 namespace {
 
 // Whether every product x x gain of a panned mix fits 32 bits: the largest
@@ -18,14 +20,12 @@ bool pan_products_fit(const int32_t* x, const int32_t* left, const int32_t* righ
     return (static_cast<uint64_t>(mx) + 1) * mg < (uint64_t{1} << 31);
 }
 
-} // namespace
-
 // Panned pair: (x x gain) >> sh per side. Loud algorithms and the filtered kernels
 // exceed 32 bits here, so the products are 64-bit; where they cannot, the same
 // sums are formed in 32 bits, which the compiler turns into vector code.
-void mix_panned(const int32_t* __restrict x, const int32_t* __restrict left,
-                const int32_t* __restrict right, uint32_t sh, int32_t* __restrict bus_l,
-                int32_t* __restrict bus_r, uint32_t c)
+CHIPSIM_AVX2_CLONES void panned(const int32_t* __restrict x, const int32_t* __restrict left,
+                                const int32_t* __restrict right, uint32_t sh, int32_t* __restrict bus_l,
+                                int32_t* __restrict bus_r, uint32_t c)
 {
     if (pan_products_fit(x, left, right, c)) {
         for (uint32_t j = 0; j < c; ++j) {
@@ -40,10 +40,22 @@ void mix_panned(const int32_t* __restrict x, const int32_t* __restrict left,
     }
 }
 
-void mix_plain(const int32_t* __restrict x, uint32_t shift, int32_t* __restrict bus, uint32_t c)
+CHIPSIM_AVX2_CLONES void plain(const int32_t* __restrict x, uint32_t shift, int32_t* __restrict bus, uint32_t c)
 {
     for (uint32_t j = 0; j < c; ++j) {
         bus_add(bus[j], static_cast<int64_t>(x[j]) * (int64_t{1} << shift));
     }
 }
 
+} // namespace
+
+void mix_panned(const int32_t* __restrict x, const int32_t* __restrict left, const int32_t* __restrict right,
+                uint32_t sh, int32_t* __restrict bus_l, int32_t* __restrict bus_r, uint32_t c)
+{
+    panned(x, left, right, sh, bus_l, bus_r, c);
+}
+
+void mix_plain(const int32_t* __restrict x, uint32_t shift, int32_t* __restrict bus, uint32_t c)
+{
+    plain(x, shift, bus, c);
+}

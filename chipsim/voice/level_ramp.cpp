@@ -1,7 +1,5 @@
 #include "chipsim/voice/level_ramp.h"
 
-#include <algorithm>
-
 #include "chipsim/tables/voice_tables.h"
 
 level_ramp::level_ramp(uint32_t rate) { level_ramp_construct(this, rate); }
@@ -65,6 +63,6 @@ void level_ramp_process(level_ramp* self, const level_ramp_params& params, int32
         self->current = current;
     }
     if (i < n) {
-        std::fill(out + i, out + n, exp_gain_table[current >> 20]);
+        ramp_hold(out, i, n, exp_gain_table[current >> 20]);
     }
 }

@@ -17,6 +17,22 @@ inline constexpr uint32_t ramp_smooth_flag = 0x80000000u;
 // 22050 and 24000 Hz, 1024 at every other rate.
 constexpr int32_t ramp_glide_shift(uint32_t rate) { return (rate == 22050 || rate == 24000) ? 9 : 10; }
 
+// out[i] .. out[n - 1] = value: the rest of a block once a ramp holds still.
+// The whole 32-sample blocks the engines render take a loop of fixed length,
+// which the compiler turns into plain vector stores.
+inline void ramp_hold(int32_t* out, uint32_t i, uint32_t n, int32_t value)
+{
+    if (i == 0 && n == 32) {
+        for (uint32_t k = 0; k < 32; ++k) {
+            out[k] = value;
+        }
+        return;
+    }
+    for (; i < n; ++i) {
+        out[i] = value;
+    }
+}
+
 // One render block's request.
 struct level_ramp_params {
     int32_t level_a; // 5-bit level in bits 4-0; bit 31 asks for a smoothed change

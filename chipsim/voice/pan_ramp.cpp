@@ -97,7 +97,7 @@ void pan_ramp_render(pan_ramp* self, const pan_ramp_params& params, int32_t* lef
         self->current_right = current_right;
     }
     if (i < n) {
-        std::fill(left_out + i, left_out + n, gain_of(current_left, boost));
-        std::fill(right_out + i, right_out + n, gain_of(current_right, boost));
+        ramp_hold(left_out, i, n, gain_of(current_left, boost));
+        ramp_hold(right_out, i, n, gain_of(current_right, boost));
     }
 }

@@ -1,5 +1,6 @@
 #include "chipsim/voice/voice_filter_batch.h"
 
+#include "chipsim/voice/avx2_clones.h"
 #include "chipsim/voice/voice_filter_chain.h"
 
 namespace {
@@ -10,18 +11,9 @@ constexpr uint32_t group = 8;
 
 } // namespace
 
-// Where the loader can pick a function by the processor (x86-64 Linux), the run is
-// also built for AVX2: the same loop with wider vectors and a native 32-bit
-// multiply, so the output is the same whichever copy runs.
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
-#define CHIPSIM_FILTER_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define CHIPSIM_FILTER_CLONES
-#endif
-
 namespace {
 
-CHIPSIM_FILTER_CLONES void run_chains(voice_filter_batch* b)
+CHIPSIM_AVX2_CLONES void run_chains(voice_filter_batch* b)
 {
     const uint32_t n = b->length;
     const uint32_t lanes = (b->count + group - 1) / group * group;

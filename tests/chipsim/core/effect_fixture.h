@@ -8,16 +8,14 @@
 #include <vector>
 
 #include "chip_fixture.h"
+#include "chipsim/effects/effect_download.h"
 #include "chipsim/tables/effect_sheet.h"
 
 namespace chip_test {
 
 inline void write_effect_coefficient(uint32_t word, uint16_t value)
 {
-    write_control(49, static_cast<uint8_t>(word >> 8));
-    write_control(50, static_cast<uint8_t>(word));
-    write_control(55, static_cast<uint8_t>(value >> 8));
-    write_control(56, static_cast<uint8_t>(value));
+    effect_download::write_coefficient(write_control, word, value);
 }
 
 // Class 0 with block [2] variant 2, block [3] variant 8, block [5] variant 2 and
@@ -28,19 +26,7 @@ inline void download_pass_program(const std::vector<std::pair<uint32_t, uint16_t
     const int32_t variants[6] = {0, 0, 2, 8, 0, 2};
     effect_sheet_word words[effect_program_words] = {};
     effect_sheet_place_templates(variants, words);
-    write_control(48, 0x80); // hold, then its release: a clean core
-    write_control(48, 0x00);
-    write_control(48, 0x01); // program memory from address 0
-    write_control(49, 0);
-    write_control(50, 0);
-    for (const effect_sheet_word& w : words) {
-        const uint8_t bytes[6] = {static_cast<uint8_t>(w.high >> 8), static_cast<uint8_t>(w.high),
-                                  static_cast<uint8_t>(w.low >> 24),  static_cast<uint8_t>(w.low >> 16),
-                                  static_cast<uint8_t>(w.low >> 8),   static_cast<uint8_t>(w.low)};
-        for (uint8_t r = 0; r < 6; ++r)
-            write_control(static_cast<uint8_t>(51 + r), bytes[r]);
-    }
-    write_control(48, 0x00); // coefficient memory
+    effect_download::write_program(write_control, words);
     for (auto [word, value] : coefficients)
         write_effect_coefficient(word, value);
     write_effect_coefficient(0, 0xFFFF); // commit
