@@ -355,9 +355,20 @@ TEST(PortAudioOutput, DrainsTheFifoInRingOrderAndStops)
         std::ofstream rc(home + "/.asoundrc");
         rc << "pcm.!default { type null }\n";
     }
-    EXPECT_EXIT(std::_Exit(PlayThroughAlsaNullDevice(home)), testing::ExitedWithCode(0), "");
-    std::remove((home + "/.asoundrc").c_str());
-    rmdir(home.c_str());
+    const auto removeHome = [&home] {
+        std::remove((home + "/.asoundrc").c_str());
+        rmdir(home.c_str());
+    };
+    // The threadsafe style runs this test again from the start in the child,
+    // which makes a folder of its own: the child removes it before it exits.
+    EXPECT_EXIT(
+        {
+            const int result = PlayThroughAlsaNullDevice(home);
+            removeHome();
+            std::_Exit(result);
+        },
+        testing::ExitedWithCode(0), "");
+    removeHome();
 }
 
 }  // namespace
