@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <wx/filedlg.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include "gui_env.h"
 #include "tvk/app/ui/file_dialog_ex.h"
 #include "tvk/app/ui/message_window.h"
 
@@ -121,6 +126,40 @@ TEST_F(ScriptedDialog, EmptyNameIsRefusedSilently)
     EXPECT_EQ(dialog.GetPathName(), "/clips/a.wav");
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(shown.size(), 2u);
+}
+
+// The platform's own dialog as the user meets it: the audio filters are
+// offered (photographed for a person to look at) and Cancel ends the loop
+// without a path.
+TEST(PlatformFileDialog, OpenShowsTheAudioFiltersAndCancels)
+{
+    SetFileDialogRunner(nullptr);
+    wxFrame* owner = new wxFrame(nullptr, wxID_ANY, "TVK", wxDefaultPosition, wxSize(900, 700));
+    owner->Show();
+    wxString wildcard;
+    bool photographed = false;
+    wxTimer closer;
+    int ticks = 0;
+    SetPlatformFileDialogWatcher([&](wxFileDialog& platform) {
+        wildcard = platform.GetWildcard();
+        closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (++ticks < 12)
+                return;
+            closer.Stop();
+            // GTK places its chooser itself, so the whole display is taken.
+            photographed = !guitest::Screenshot(wxRect(wxPoint(0, 0), wxGetDisplaySize()), "open_file_dialog").empty();
+            platform.EndModal(wxID_CANCEL);
+        });
+        closer.Start(50);
+    });
+    CFileDialogEx dialog(true, std::string(), kOpenFilter, owner);
+    EXPECT_EQ(dialog.DoModal(), wxID_CANCEL);
+    SetPlatformFileDialogWatcher(nullptr);
+    owner->Destroy();
+    EXPECT_TRUE(dialog.GetPathName().empty());
+    EXPECT_TRUE(photographed);
+    EXPECT_NE(wildcard.Find("*.wav"), wxNOT_FOUND);
+    EXPECT_NE(wildcard.Find("*.aiff"), wxNOT_FOUND);
 }
 
 TEST(FileDialogWarning, RefusesEmptyAndHugeTexts)

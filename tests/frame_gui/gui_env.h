@@ -39,13 +39,21 @@ inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000)
 // screenshots/<name>.png under the build folder; the path, or empty on failure.
 // The pixels are read from the X server itself (ImageMagick's import), which
 // always holds what was last drawn.
+inline std::string Screenshot(const wxRect& area, const std::string& name);
+
 inline std::string Screenshot(wxWindow* window, const std::string& name)
 {
     window->Raise();
     window->Refresh();
     window->Update();
     Pump(10);
-    const wxRect area = window->GetScreenRect();
+    return Screenshot(window->GetScreenRect(), name);
+}
+
+// The same for an area of the display (for windows that wx does not place
+// itself, such as GTK's file chooser).
+inline std::string Screenshot(const wxRect& area, const std::string& name)
+{
     const std::string folder = std::string(TVK_SCREENSHOT_DIR);
     wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     const std::string path = folder + "/" + name + ".png";

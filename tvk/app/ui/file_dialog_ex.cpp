@@ -8,12 +8,20 @@ namespace {
 
 constexpr size_t kMaxWarningLength = 65536;
 
+std::function<void(wxFileDialog&)>& Watcher()
+{
+    static std::function<void(wxFileDialog&)> watcher;
+    return watcher;
+}
+
 bool RunPlatformDialog(const FileDialogRequest& request, FileDialogAnswer& answer, wxWindow* parent)
 {
     const long style = request.open ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
     wxFileDialog dialog(parent, request.open ? "Open" : "Save As", wxString::FromUTF8(request.folder),
                         wxString::FromUTF8(request.name), wxString::FromUTF8(request.filter), style);
     dialog.SetFilterIndex(request.filterIndex - 1);
+    if (Watcher())
+        Watcher()(dialog);
     if (dialog.ShowModal() != wxID_OK)
         return false;
     answer.folder = dialog.GetDirectory().utf8_string();
@@ -41,6 +49,11 @@ std::string WxFilter(std::string filter)
 void SetFileDialogRunner(FileDialogRunner runner)
 {
     Runner() = std::move(runner);
+}
+
+void SetPlatformFileDialogWatcher(std::function<void(wxFileDialog&)> watcher)
+{
+    Watcher() = std::move(watcher);
 }
 
 CFileDialogEx::CFileDialogEx(bool open, const std::string& initialName, const std::string& filter, wxWindow* parent)

@@ -28,6 +28,11 @@ struct FileDialogAnswer {
 using FileDialogRunner = std::function<bool(const FileDialogRequest& request, FileDialogAnswer& answer, wxWindow* parent)>;
 // Replaces the platform's dialog (tests answer in its place); empty restores it.
 void SetFileDialogRunner(FileDialogRunner runner);
+// Called with the platform's dialog just before it is shown: window tests look
+// at the real dialog and close it (GTK's file chooser is not a top-level window
+// that wx lists). Empty removes it.
+class wxFileDialog;
+void SetPlatformFileDialogWatcher(std::function<void(wxFileDialog&)> watcher);
 
 class CFileDialogEx {
 public:
