@@ -271,12 +271,11 @@ void render_run(wave_voice& v, int32_t* __restrict out, uint32_t n)
 // state test per sample. Exactly the steps of render_sample; answers how many it
 // made (0 when the voice is not steady), having stopped after the one that
 // turned the envelope off.
-template <class Format>
-uint32_t steady_run(wave_voice& v, int32_t* __restrict out, uint32_t n)
+// Every index a steady step reads is at most the tone's end, so when the end
+// itself lies inside the tone data no read needs its own bounds test.
+template <class Format, bool AllInside>
+uint32_t steady_steps(wave_voice& v, int32_t* __restrict out, uint32_t n)
 {
-    if (v.peg_on || (v.eg_state != wave_eg_sustain && v.eg_state != wave_eg_release)) {
-        return 0;
-    }
     const uint32_t m = (v.eg_state == wave_eg_sustain || v.release_at_sr_active) ? v.sustain_mul : v.release_mul;
     const uint32_t amp = v.amp;
     const uint32_t step = v.cur_step;
@@ -288,7 +287,9 @@ uint32_t steady_run(wave_voice& v, int32_t* __restrict out, uint32_t n)
     uint32_t phase = v.phase;
     const uint8_t* const data = v.wave_data;
     const uint32_t bytes = v.wave_bytes;
-    auto sample = [&](uint32_t k) { return Format::inside(k, bytes) ? Format::at(data, k) : Format::sample(v, k); };
+    auto sample = [&](uint32_t k) {
+        return AllInside || Format::inside(k, bytes) ? Format::at(data, k) : Format::sample(v, k);
+    };
     uint32_t i = 0;
     while (i < n) {
         level = static_cast<uint32_t>((uint64_t{level} * m) >> 30);
@@ -322,6 +323,16 @@ uint32_t steady_run(wave_voice& v, int32_t* __restrict out, uint32_t n)
     v.eg_level = level;
     v.phase = phase;
     return i;
+}
+
+template <class Format>
+uint32_t steady_run(wave_voice& v, int32_t* __restrict out, uint32_t n)
+{
+    if (v.peg_on || (v.eg_state != wave_eg_sustain && v.eg_state != wave_eg_release)) {
+        return 0;
+    }
+    return Format::inside(v.end, v.wave_bytes) ? steady_steps<Format, true>(v, out, n)
+                                               : steady_steps<Format, false>(v, out, n);
 }
 
 // A PCM renderer: its steady steps, then any others one by one.
