@@ -3,6 +3,7 @@
 #include <wx/filedlg.h>
 
 #include "tvk/app/ui/message_window.h"
+#include "tvk/app/ui/path_text.h"
 
 namespace {
 
@@ -17,15 +18,15 @@ std::function<void(wxFileDialog&)>& Watcher()
 bool RunPlatformDialog(const FileDialogRequest& request, FileDialogAnswer& answer, wxWindow* parent)
 {
     const long style = request.open ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
-    wxFileDialog dialog(parent, request.open ? "Open" : "Save As", wxString::FromUTF8(request.folder),
-                        wxString::FromUTF8(request.name), wxString::FromUTF8(request.filter), style);
+    wxFileDialog dialog(parent, request.open ? "Open" : "Save As", WxFromPath(request.folder),
+                        WxFromPath(request.name), wxString::FromUTF8(request.filter), style);
     dialog.SetFilterIndex(request.filterIndex - 1);
     if (Watcher())
         Watcher()(dialog);
     if (dialog.ShowModal() != wxID_OK)
         return false;
-    answer.folder = dialog.GetDirectory().utf8_string();
-    answer.name = dialog.GetFilename().utf8_string();
+    answer.folder = PathFromWx(dialog.GetDirectory());
+    answer.name = PathFromWx(dialog.GetFilename());
     answer.filterIndex = dialog.GetFilterIndex() + 1;
     return true;
 }
