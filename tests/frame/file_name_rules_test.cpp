@@ -36,6 +36,15 @@ TEST(FileNameRules, ExtensionListsOfTheProgramsFilters)
     EXPECT_TRUE(l.defaultExt.empty());
 }
 
+TEST(FileNameRules, PlatformFilterJoinsMasksWithoutBlanks)
+{
+    // GTK takes " *.aiff" as a mask of its own that no file matches.
+    EXPECT_EQ(PlatformFilter(kOpenFilter), "WAV Files(*.wav)|*.wav|AIFF Files(*.aif; *.aiff)|*.aif;*.aiff");
+    EXPECT_EQ(PlatformFilter(kSaveFilter), "KVEL Files(*.kvx)|*.kvx");
+    EXPECT_EQ(PlatformFilter("All| *.a ;; *.b  *.c |"), "All|*.a;*.b;*.c");
+    EXPECT_EQ(PlatformFilter(""), "");
+}
+
 struct AdjustCase {
     const char* name;
     int filterIndex;

@@ -160,6 +160,8 @@ TEST(PlatformFileDialog, OpenShowsTheAudioFiltersAndCancels)
     EXPECT_TRUE(photographed);
     EXPECT_NE(wildcard.Find("*.wav"), wxNOT_FOUND);
     EXPECT_NE(wildcard.Find("*.aiff"), wxNOT_FOUND);
+    // The platform's masks carry no blank, which would hide every .aiff file.
+    EXPECT_TRUE(wildcard.EndsWith("|*.aif;*.aiff")) << wildcard;
 }
 
 TEST(FileDialogWarning, RefusesEmptyAndHugeTexts)

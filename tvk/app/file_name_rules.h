@@ -20,6 +20,11 @@ struct ExtensionList {
 // has no such pair.
 std::string FilterPattern(const std::string& filter, int index);
 
+// The filter as the platform's file dialog takes it: the pairs without the
+// closing "|", and each pattern's masks joined by a bare ";". GTK would take a
+// blank after the ";" as part of the next mask, which then matches no file.
+std::string PlatformFilter(const std::string& filter);
+
 // The plain extensions (no "*" or "?") of a pattern, in order.
 ExtensionList BuildExtensionList(const std::string& pattern);
 

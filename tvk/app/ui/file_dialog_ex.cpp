@@ -2,6 +2,7 @@
 
 #include <wx/filedlg.h>
 
+#include "tvk/app/file_name_rules.h"
 #include "tvk/app/ui/message_window.h"
 #include "tvk/app/ui/path_text.h"
 
@@ -35,14 +36,6 @@ FileDialogRunner& Runner()
 {
     static FileDialogRunner runner;
     return runner;
-}
-
-// wx wants the pairs without the closing "|".
-std::string WxFilter(std::string filter)
-{
-    if (!filter.empty() && filter.back() == '|')
-        filter.pop_back();
-    return filter;
 }
 
 }  // namespace
@@ -98,7 +91,7 @@ int CFileDialogEx::DoModal()
 {
     const FileDialogRunner run = Runner() ? Runner() : FileDialogRunner(RunPlatformDialog);
     for (;;) {
-        const FileDialogRequest request{m_bOpen, m_strFolder, m_strName, WxFilter(m_strFilter), m_nFilterIndex};
+        const FileDialogRequest request{m_bOpen, m_strFolder, m_strName, PlatformFilter(m_strFilter), m_nFilterIndex};
         FileDialogAnswer answer{};
         if (!run(request, answer, m_pParent))
             return wxID_CANCEL;
