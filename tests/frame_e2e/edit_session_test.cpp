@@ -35,7 +35,7 @@ TEST_F(EditSession, OpenSelectEditConvertAndSaveForEveryTarget)
     EXPECT_EQ(Frame().PaneText(4), "");   // stereo 44.1 kHz does not fit VR-1
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_TRUE(dialogs[0].open);
-    EXPECT_EQ(dialogs[0].filter, "WAV Files(*.wav)|*.wav|AIFF Files(*.aif; *.aiff)|*.aif; *.aiff");
+    EXPECT_EQ(dialogs[0].filter, "WAV Files(*.wav)|*.wav|AIFF Files(*.aif; *.aiff)|*.aif;*.aiff");
 
     // A selection over the middle half, made with the mouse.
     DragSelect(0.25, 0.75);
