@@ -45,6 +45,13 @@ TEST(FileNameRules, PlatformFilterJoinsMasksWithoutBlanks)
     EXPECT_EQ(PlatformFilter(""), "");
 }
 
+TEST(FileNameRules, OpenDialogMasksTakeEitherCase)
+{
+    EXPECT_EQ(CaselessPlatformFilter(kOpenFilter),
+              "WAV Files(*.wav)|*.[wW][aA][vV]|AIFF Files(*.aif; *.aiff)|*.[aA][iI][fF];*.[aA][iI][fF][fF]");
+    EXPECT_EQ(CaselessPlatformFilter("Any|*.M4a;?1|"), "Any|*.[mM]4[aA];?1");
+}
+
 struct AdjustCase {
     const char* name;
     int filterIndex;

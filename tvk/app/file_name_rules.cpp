@@ -61,6 +61,26 @@ std::string PlatformFilter(const std::string& filter)
     return platform;
 }
 
+std::string CaselessPlatformFilter(const std::string& filter)
+{
+    std::string caseless;
+    int field = 0;
+    for (const char c : PlatformFilter(filter)) {
+        if (c == '|')
+            ++field;
+        const char lower = char(c | 0x20);
+        if (field % 2 == 1 && lower >= 'a' && lower <= 'z') {
+            caseless += '[';
+            caseless += lower;
+            caseless += char(lower - 'a' + 'A');
+            caseless += ']';
+        } else {
+            caseless += c;
+        }
+    }
+    return caseless;
+}
+
 ExtensionList BuildExtensionList(const std::string& pattern)
 {
     ExtensionList list;

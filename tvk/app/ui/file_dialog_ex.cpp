@@ -20,7 +20,8 @@ bool RunPlatformDialog(const FileDialogRequest& request, FileDialogAnswer& answe
 {
     const long style = request.open ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
     wxFileDialog dialog(parent, request.open ? "Open" : "Save As", WxFromPath(request.folder),
-                        WxFromPath(request.name), wxString::FromUTF8(request.filter), style);
+                        WxFromPath(request.name),
+                        wxString::FromUTF8(request.open ? CaselessPlatformFilter(request.filter) : request.filter), style);
     dialog.SetFilterIndex(request.filterIndex - 1);
     if (Watcher())
         Watcher()(dialog);
