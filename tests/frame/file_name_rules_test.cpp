@@ -36,6 +36,22 @@ TEST(FileNameRules, ExtensionListsOfTheProgramsFilters)
     EXPECT_TRUE(l.defaultExt.empty());
 }
 
+TEST(FileNameRules, PlatformFilterJoinsMasksWithoutBlanks)
+{
+    // GTK takes " *.aiff" as a mask of its own that no file matches.
+    EXPECT_EQ(PlatformFilter(kOpenFilter), "WAV Files(*.wav)|*.wav|AIFF Files(*.aif; *.aiff)|*.aif;*.aiff");
+    EXPECT_EQ(PlatformFilter(kSaveFilter), "KVEL Files(*.kvx)|*.kvx");
+    EXPECT_EQ(PlatformFilter("All| *.a ;; *.b  *.c |"), "All|*.a;*.b;*.c");
+    EXPECT_EQ(PlatformFilter(""), "");
+}
+
+TEST(FileNameRules, OpenDialogMasksTakeEitherCase)
+{
+    EXPECT_EQ(CaselessPlatformFilter(kOpenFilter),
+              "WAV Files(*.wav)|*.[wW][aA][vV]|AIFF Files(*.aif; *.aiff)|*.[aA][iI][fF];*.[aA][iI][fF][fF]");
+    EXPECT_EQ(CaselessPlatformFilter("Any|*.M4a;?1|"), "Any|*.[mM]4[aA];?1");
+}
+
 struct AdjustCase {
     const char* name;
     int filterIndex;

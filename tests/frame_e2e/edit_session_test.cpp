@@ -35,7 +35,7 @@ TEST_F(EditSession, OpenSelectEditConvertAndSaveForEveryTarget)
     EXPECT_EQ(Frame().PaneText(4), "");   // stereo 44.1 kHz does not fit VR-1
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_TRUE(dialogs[0].open);
-    EXPECT_EQ(dialogs[0].filter, "WAV Files(*.wav)|*.wav|AIFF Files(*.aif; *.aiff)|*.aif; *.aiff");
+    EXPECT_EQ(dialogs[0].filter, "WAV Files(*.wav)|*.wav|AIFF Files(*.aif; *.aiff)|*.aif;*.aiff");
 
     // A selection over the middle half, made with the mouse.
     DragSelect(0.25, 0.75);
@@ -125,6 +125,23 @@ TEST_F(EditSession, DropOpensTheFirstFileOnly)
     EXPECT_EQ(App().GetSampleRate(), 8000);
     EXPECT_EQ(Frame().PaneText(5), "8000Hz 16Bit Mono");
     EXPECT_EQ(Frame().PaneText(4), wxString::Format("%.2fKB", App().EstimateFileSize(0) / 1024.0));
+}
+
+TEST_F(EditSession, DropOfANameThatIsNoUtf8OpensThatFile)
+{
+    // File names here are bytes: one written in Latin-1 is no UTF-8, and the
+    // toolkit hands it over in its own file-name form.
+    const std::string wav = WriteToneWav(Path("caf\xE9.wav"), 8000, 1, 0.5);
+    wxArrayString names;
+    names.Add(wxString(wav.c_str(), *wxConvFileName));
+    ASSERT_FALSE(names[0].empty());
+    auto* target = dynamic_cast<wxFileDropTarget*>(Frame().GetDropTarget());
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(target->OnDropFiles(10, 10, names));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Frame().SourcePath(), wav);
+    EXPECT_EQ(App().GetSampleRate(), 8000);
+    EXPECT_EQ(Frame().GetTitle(), "TVK - " + wxString("caf\xE9.wav", *wxConvFileName));
 }
 
 TEST_F(EditSession, SaveRightAfterOpenAsksForAPathThenRewritesIt)

@@ -160,6 +160,10 @@ TEST(PlatformFileDialog, OpenShowsTheAudioFiltersAndCancels)
     EXPECT_TRUE(photographed);
     EXPECT_NE(wildcard.Find("*.wav"), wxNOT_FOUND);
     EXPECT_NE(wildcard.Find("*.aiff"), wxNOT_FOUND);
+    // The platform's masks carry no blank, which would hide every .aiff file,
+    // and take either case, as the program's extension check does.
+    EXPECT_TRUE(wildcard.EndsWith("|*.[wW][aA][vV]|AIFF Files(*.aif; *.aiff)|*.[aA][iI][fF];*.[aA][iI][fF][fF]"))
+        << wildcard;
 }
 
 TEST(FileDialogWarning, RefusesEmptyAndHugeTexts)

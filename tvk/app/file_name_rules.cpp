@@ -1,5 +1,7 @@
 #include "tvk/app/file_name_rules.h"
 
+#include <algorithm>
+
 namespace {
 
 std::string AsciiUpper(std::string s)
@@ -27,6 +29,56 @@ std::string FilterPattern(const std::string& filter, int index)
     }
     const size_t end = filter.find('|', pos);
     return filter.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+}
+
+std::string PlatformFilter(const std::string& filter)
+{
+    std::string platform;
+    size_t pos = 0;
+    for (int field = 0; pos < filter.size(); ++field) {
+        size_t bar = filter.find('|', pos);
+        if (bar == std::string::npos)
+            bar = filter.size();
+        std::string text = filter.substr(pos, bar - pos);
+        if (field % 2 == 1) {
+            // A pattern: its masks, whatever mix of ";" and blanks parts them.
+            std::string masks;
+            for (size_t mask = text.find_first_not_of("; "); mask != std::string::npos;
+                 mask = text.find_first_not_of("; ", mask)) {
+                const size_t end = std::min(text.find_first_of("; ", mask), text.size());
+                if (!masks.empty())
+                    masks += ';';
+                masks += text.substr(mask, end - mask);
+                mask = end;
+            }
+            text = masks;
+        }
+        if (field > 0)
+            platform += '|';
+        platform += text;
+        pos = bar + 1;
+    }
+    return platform;
+}
+
+std::string CaselessPlatformFilter(const std::string& filter)
+{
+    std::string caseless;
+    int field = 0;
+    for (const char c : PlatformFilter(filter)) {
+        if (c == '|')
+            ++field;
+        const char lower = char(c | 0x20);
+        if (field % 2 == 1 && lower >= 'a' && lower <= 'z') {
+            caseless += '[';
+            caseless += lower;
+            caseless += char(lower - 'a' + 'A');
+            caseless += ']';
+        } else {
+            caseless += c;
+        }
+    }
+    return caseless;
 }
 
 ExtensionList BuildExtensionList(const std::string& pattern)

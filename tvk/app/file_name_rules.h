@@ -20,6 +20,16 @@ struct ExtensionList {
 // has no such pair.
 std::string FilterPattern(const std::string& filter, int index);
 
+// The filter as the platform's file dialog takes it: the pairs without the
+// closing "|", and each pattern's masks joined by a bare ";". GTK would take a
+// blank after the ";" as part of the next mask, which then matches no file.
+std::string PlatformFilter(const std::string& filter);
+
+// The platform filter of an open dialog, its masks taking letters of either
+// case as the program's own extension check does: "*.[wW][aA][vV]". GTK's
+// masks are case-sensitive and would hide a "TAKE1.WAV" that opens fine.
+std::string CaselessPlatformFilter(const std::string& filter);
+
 // The plain extensions (no "*" or "?") of a pattern, in order.
 ExtensionList BuildExtensionList(const std::string& pattern);
 

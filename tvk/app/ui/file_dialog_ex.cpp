@@ -2,7 +2,9 @@
 
 #include <wx/filedlg.h>
 
+#include "tvk/app/file_name_rules.h"
 #include "tvk/app/ui/message_window.h"
+#include "tvk/app/ui/path_text.h"
 
 namespace {
 
@@ -17,15 +19,16 @@ std::function<void(wxFileDialog&)>& Watcher()
 bool RunPlatformDialog(const FileDialogRequest& request, FileDialogAnswer& answer, wxWindow* parent)
 {
     const long style = request.open ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
-    wxFileDialog dialog(parent, request.open ? "Open" : "Save As", wxString::FromUTF8(request.folder),
-                        wxString::FromUTF8(request.name), wxString::FromUTF8(request.filter), style);
+    wxFileDialog dialog(parent, request.open ? "Open" : "Save As", WxFromPath(request.folder),
+                        WxFromPath(request.name),
+                        wxString::FromUTF8(request.open ? CaselessPlatformFilter(request.filter) : request.filter), style);
     dialog.SetFilterIndex(request.filterIndex - 1);
     if (Watcher())
         Watcher()(dialog);
     if (dialog.ShowModal() != wxID_OK)
         return false;
-    answer.folder = dialog.GetDirectory().utf8_string();
-    answer.name = dialog.GetFilename().utf8_string();
+    answer.folder = PathFromWx(dialog.GetDirectory());
+    answer.name = PathFromWx(dialog.GetFilename());
     answer.filterIndex = dialog.GetFilterIndex() + 1;
     return true;
 }
@@ -34,14 +37,6 @@ FileDialogRunner& Runner()
 {
     static FileDialogRunner runner;
     return runner;
-}
-
-// wx wants the pairs without the closing "|".
-std::string WxFilter(std::string filter)
-{
-    if (!filter.empty() && filter.back() == '|')
-        filter.pop_back();
-    return filter;
 }
 
 }  // namespace
@@ -97,7 +92,7 @@ int CFileDialogEx::DoModal()
 {
     const FileDialogRunner run = Runner() ? Runner() : FileDialogRunner(RunPlatformDialog);
     for (;;) {
-        const FileDialogRequest request{m_bOpen, m_strFolder, m_strName, WxFilter(m_strFilter), m_nFilterIndex};
+        const FileDialogRequest request{m_bOpen, m_strFolder, m_strName, PlatformFilter(m_strFilter), m_nFilterIndex};
         FileDialogAnswer answer{};
         if (!run(request, answer, m_pParent))
             return wxID_CANCEL;

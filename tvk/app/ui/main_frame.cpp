@@ -16,6 +16,7 @@
 #include "tvk/app/tvk_app.h"
 #include "tvk/app/ui/about_dlg.h"
 #include "tvk/app/ui/custom_toolbar.h"
+#include "tvk/app/ui/path_text.h"
 #include "tvk/app/ui/profile.h"
 #include "tvk/app/ui/tvk_doc_view.h"
 #include "tvk/kvel/kvel_targets.h"
@@ -46,7 +47,7 @@ public:
     {
         std::vector<std::string> paths;
         for (const wxString& name : names)
-            paths.push_back(name.utf8_string());
+            paths.push_back(PathFromWx(name));
         return m_pFrame->OnDropFiles(paths);
     }
 

@@ -10,6 +10,7 @@
 #include "tvk/app/ui/file_dialog_ex.h"
 #include "tvk/app/ui/main_frame.h"
 #include "tvk/app/ui/message_window.h"
+#include "tvk/app/ui/path_text.h"
 #include "tvk/app/ui/profile.h"
 #include "tvk/app/ui/sample_type_dlg.h"
 #include "tvk/app/ui/shell_open.h"
@@ -51,7 +52,7 @@ void CMainFrame::OpenFile(const std::string& path)
     m_strSourcePath = path;
     m_strSavedPath.clear();
     m_bSaved = true;
-    SetTitle("TVK - " + wxString::FromUTF8(FileNameOf(path)));
+    SetTitle("TVK - " + WxFromPath(FileNameOf(path)));
     UpdateSizePane(m_app.EstimateFileSize(GetTarget()));
     UpdateFormatPane(m_app.GetSampleRate(), m_app.GetBitsPerSample(), m_app.GetChannels());
     if (CWaveViewCtrl* wave = WaveControl()) {
