@@ -3,7 +3,11 @@
 // the trip through the rate converter at the rates below 48 kHz.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
+#include <iterator>
+#include <random>
 #include <vector>
 
 #include "chipsim/effects/effect_unit.h"
@@ -137,8 +141,12 @@ tone_run run_tones(effect_unit& unit, int multi, const std::vector<std::pair<int
     return run;
 }
 
-// Through up and down conversion; the fixed 24000 and 32000 Hz filters ripple
-// by a few tenths of a dB.
+// Through up and down conversion the level of a tone moves a little: the 22050
+// and 44100 Hz filters keep it within 0.2 dB and the 32000 Hz ones ripple by
+// up to about 0.45 dB. At 24000 Hz there is no ripple: the round trip is the
+// average of two neighbouring samples (pinned below), whose gain cos(pi f /
+// 24000) falls smoothly with frequency, -0.07 dB at 1000 Hz, -0.74 dB at the
+// 3100 Hz used here and -3 dB at 6000 Hz.
 constexpr double level_tolerance_db = 0.8;
 
 class EffectUnitConverted : public ::testing::TestWithParam<int32_t> {};
@@ -203,25 +211,82 @@ TEST_P(EffectUnitConverted, TheClampFollowsTheConversion)
     }
 }
 
+// Two units get the same tones on every bus for three passes, except that in
+// the middle pass one finds direct output 1 and send B left missing and the
+// other finds them present and silent. A missing bus must be converted as that
+// silence: the rings hold the same samples, and every bus that is there comes
+// out the same, in the middle pass and in the next, whose first samples come
+// from the filter history of the middle one. Nothing is written in place of the
+// missing bus: the buses beside it keep their own tones.
 TEST_P(EffectUnitConverted, AMissingBusIsSilenceAndReceivesNothing)
 {
-    auto unit = make_unit(GetParam());
+    const int32_t rate = GetParam();
+    auto missing = make_unit(rate);
+    auto silent = make_unit(rate);
     const uint32_t n = 1500; // more than one pass
-    std::array<std::vector<int32_t>, mix_bus_count> data;
-    mix_bus ptr[mix_bus_count];
-    for (int b = 0; b < mix_bus_count; ++b) {
-        data[b] = tone::sine(1000.0, GetParam(), 10000.0, 0, n);
-        ptr[b] = data[b].data();
+    const int gaps[] = {bus_direct_1, bus_send_b_left};
+    const auto is_gap = [&](int b) { return std::find(std::begin(gaps), std::end(gaps), b) != std::end(gaps); };
+    for (uint32_t pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(testing::Message() << "pass " << pass);
+        unit_buses with_gaps(n), with_silence(n);
+        for (int b = 0; b < mix_bus_count; ++b) {
+            if (pass == 1 && is_gap(b)) {
+                with_gaps.ptr[b] = nullptr;
+                continue;
+            }
+            const std::vector<int32_t> x = tone::sine(300.0 + 250.0 * b, rate, 10000.0, uint64_t{pass} * n, n);
+            with_gaps.set(b, x);
+            with_silence.set(b, x);
+        }
+        effect_unit_render(*missing, n, with_gaps.ptr, 1);
+        effect_unit_render(*silent, n, with_silence.ptr, 1);
+        const rate_converter &gapped = missing->converter, &filled = silent->converter;
+        EXPECT_EQ(std::memcmp(gapped.in_ring, filled.in_ring, sizeof gapped.in_ring), 0) << "the input rings";
+        EXPECT_EQ(std::memcmp(gapped.out_ring, filled.out_ring, sizeof gapped.out_ring), 0) << "the output rings";
+        for (int b = 0; b < mix_bus_count; ++b) {
+            if (with_gaps.ptr[b]) {
+                EXPECT_EQ(with_gaps.data[b], with_silence.data[b]) << "bus " << b;
+            }
+        }
+        // The converted tones come out, delayed.
+        EXPECT_GT(*std::max_element(with_gaps.data[bus_direct_2].begin(), with_gaps.data[bus_direct_2].end()), 9000);
+        EXPECT_GT(*std::max_element(with_gaps.data[bus_direct_0].begin(), with_gaps.data[bus_direct_0].end()), 9000);
     }
-    ptr[bus_direct_1] = nullptr;
-    ptr[bus_send_b_left] = nullptr;
-    effect_unit_render(*unit, n, ptr, 1);
-    // The converted tone comes out, delayed; the buses beside the gap are intact.
-    EXPECT_GT(*std::max_element(data[bus_direct_2].begin(), data[bus_direct_2].end()), 9000);
-    EXPECT_GT(*std::max_element(data[bus_direct_0].begin(), data[bus_direct_0].end()), 9000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, EffectUnitConverted, ::testing::Values(22050, 24000, 32000, 44100));
+
+// At 24000 Hz the trip through 48 kHz and back is exactly the average of each
+// sample and the one before, out[n] = (x[n] + x[n - 1]) / 2 rounded down, with
+// silence before the first: the way up puts the midpoint of two samples before
+// each sample, and the way down keeps those midpoints.
+TEST(EffectUnitRender, RoundTripAt24000AveragesEachSampleWithTheOneBefore)
+{
+    std::mt19937 rng(24000);
+    std::uniform_int_distribution<int32_t> sample(-32767, 32767);
+    const uint32_t count = 3000; // 6000 samples at 48 kHz: the rings wrap
+    std::array<std::vector<int32_t>, mix_bus_count> in;
+    for (auto& x : in) {
+        x.resize(count);
+        for (int32_t& v : x)
+            v = sample(rng);
+    }
+    for (int multi : {0, 1}) {
+        auto unit = make_unit(24000);
+        effect_unit_set_master_gains(*unit, unity, unity);
+        const auto out = render_blocks(*unit, count, multi, [&](unit_buses& buses, uint32_t first, uint32_t n) {
+            for (int b = 0; b < mix_bus_count; ++b)
+                if (b != bus_tone_left && b != bus_tone_right)
+                    buses.set(b, std::vector<int32_t>(in[b].begin() + first, in[b].begin() + first + n));
+        });
+        for (int r = 0; r < (multi ? rate_conv_output_rings : 2); ++r) {
+            const int b = rate_conv_output_buses[r];
+            for (uint32_t i = 0; i < count; ++i)
+                ASSERT_EQ(out[b][i], (in[b][i] + (i ? in[b][i - 1] : 0)) >> 1)
+                    << "multi " << multi << ", bus " << b << ", sample " << i;
+        }
+    }
+}
 
 TEST(EffectUnitEntryPoints, OneGlobalUnitFromCreateToFree)
 {
