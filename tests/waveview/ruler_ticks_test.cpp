@@ -160,6 +160,25 @@ TEST_F(TimeTicksTest, The72Point5MsTickOfA48KHzClipIsAtSample3480)
     EXPECT_EQ(points[0].x, at3480.x);
 }
 
+// A byte count of less than one frame lasts no time, for which the step is
+// 1 ms: in the view the plot still has, a tick every 8 samples at 8 kHz.
+TEST_F(TimeTicksTest, LessThanOneFrameGivesTicksEveryMillisecond)
+{
+    ShowSilence(8000);
+    plot.SetDataBytes(1);
+    const PlotRect r = Channel(kChannelMono);
+    std::vector<PlotPoint> points;
+    double first = -1;
+    double step = -1;
+    ASSERT_EQ(plot.BuildTimeTicks(points, first, step, r), 1);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(step, 1);
+    ASSERT_EQ(points.size(), 2000u);
+    PlotPoint last;
+    plot.DataToPixel(last, 7992, 0, r);
+    EXPECT_EQ(points.back().x, last.x);
+}
+
 TEST_F(TimeTicksTest, ClipWithoutRateOrWithOddChannelsGetsNoTimeTicks)
 {
     ShowSilence(8000);

@@ -146,7 +146,7 @@ bool TimesPowerOfTen(int64_t value, int k, int64_t& product)
 
 // Samples per tick as a reduced fraction: step ms x rate / 1000. False when
 // the fraction does not fit in 64 bits, which no clip's ticks need: the step
-// would be under a billionth of a sample or over 10^14 samples.
+// would be far below one sample or above 10^14 samples.
 bool SamplesPerTick(const RoundStep& step, uint32_t rate, Fraction& perTick)
 {
     int64_t num;
