@@ -94,25 +94,89 @@ TEST_F(TimeTicksTest, ZoomedToATenthTheTicksComeEvery500Ms)
     EXPECT_EQ(TickTimes(Channel(kChannelMono)), (std::vector<double>{5500, 6000}));
 }
 
-// Far into a clip whose tick step is no whole number of samples, each tick's
-// label still names the time at its position.
-TEST_F(TimeTicksTest, LabelsMatchTickPositionsFarIntoTheClip)
+// The sample a label names, rounded down, in whole numbers: the label counted
+// in millionths of a millisecond (every step here is a whole number of those).
+int64_t LabelledSample(double labelMs, int64_t rate)
 {
-    ShowSilence(44100, false, 44100);
-    plot.SetViewRange(44000, 44008, 0, 0);
+    return int64_t(std::llround(labelMs * 1e6)) * rate / 1000000000;
+}
+
+struct LabelCase {
+    size_t frames;
+    int64_t rate;
+    double viewStart, viewEnd;
+};
+
+// Each tick is drawn at the sample its label names, also far into a clip whose
+// step is no whole number of samples and where the step times the index lands
+// just below a whole number of samples in floating point (72.5 ms x 48 kHz).
+TEST_F(TimeTicksTest, EachTickIsDrawnAtTheSampleItsLabelNames)
+{
+    const LabelCase cases[] = {
+        {44100, 44100, 44000, 44008},
+        {1776003, 48000, 3400, 3640},
+        {1776003, 48000, 1000000, 1000240},
+        {1776003, 48000, 1700000, 1776003},
+        {80000, 22050, 70000, 70500},
+    };
+    for (const LabelCase& c : cases) {
+        ShowSilence(c.frames, false, c.rate);
+        // Views of the case's width moved along the clip, from its given start.
+        const double width = c.viewEnd - c.viewStart;
+        for (double start = c.viewStart; start + width <= double(c.frames); start += 97 * width) {
+            plot.SetViewRange(start, start + width, 0, 0);
+            const PlotRect r = Channel(kChannelMono);
+            std::vector<PlotPoint> points;
+            double first;
+            double step;
+            ASSERT_EQ(plot.BuildTimeTicks(points, first, step, r), 1);
+            ASSERT_GE(points.size(), 2u) << start;
+            for (size_t i = 0; i < points.size(); i += 2) {
+                const double labelMs = first + double(i / 2) * step;
+                PlotPoint at;
+                plot.DataToPixel(at, double(LabelledSample(labelMs, c.rate)), 0, r);
+                ASSERT_EQ(points[i].x, at.x) << c.rate << " Hz, view " << start << ", tick " << labelMs << " ms";
+            }
+        }
+    }
+}
+
+TEST_F(TimeTicksTest, The72Point5MsTickOfA48KHzClipIsAtSample3480)
+{
+    ShowSilence(1776003, false, 48000);
+    plot.SetViewRange(3400, 3640, 0, 0);
     const PlotRect r = Channel(kChannelMono);
     std::vector<PlotPoint> points;
     double first;
     double step;
     ASSERT_EQ(plot.BuildTimeTicks(points, first, step, r), 1);
-    ASSERT_NEAR(step, 0.1, 1e-12);
-    ASSERT_GE(points.size(), 2u);
-    for (size_t i = 0; i < points.size(); i += 2) {
-        double sample;
-        plot.PixelToSample(sample, points[i].x, r);
-        const double labelMs = first + double(i / 2) * step;
-        EXPECT_NEAR(sample, labelMs * 44.1, 1.05) << labelMs;
-    }
+    ASSERT_EQ(step, 2.5);
+    ASSERT_EQ(first, 72.5);
+    PlotPoint at3480;
+    PlotPoint at3479;
+    plot.DataToPixel(at3480, 3480, 0, r);
+    plot.DataToPixel(at3479, 3479, 0, r);
+    ASSERT_NE(at3480.x, at3479.x);
+    EXPECT_EQ(points[0].x, at3480.x);
+}
+
+// A byte count of less than one frame lasts no time, for which the step is
+// 1 ms: in the view the plot still has, a tick every 8 samples at 8 kHz.
+TEST_F(TimeTicksTest, LessThanOneFrameGivesTicksEveryMillisecond)
+{
+    ShowSilence(8000);
+    plot.SetDataBytes(1);
+    const PlotRect r = Channel(kChannelMono);
+    std::vector<PlotPoint> points;
+    double first = -1;
+    double step = -1;
+    ASSERT_EQ(plot.BuildTimeTicks(points, first, step, r), 1);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(step, 1);
+    ASSERT_EQ(points.size(), 2000u);
+    PlotPoint last;
+    plot.DataToPixel(last, 7992, 0, r);
+    EXPECT_EQ(points.back().x, last.x);
 }
 
 TEST_F(TimeTicksTest, ClipWithoutRateOrWithOddChannelsGetsNoTimeTicks)

@@ -14,13 +14,17 @@ inline constexpr int64_t kLargestReadableFile = int64_t(0x7FFFFFFF);
 // fewer bytes than asked for. The count read is stored when count is non-null.
 bool ReadWholeFile(const char* path, void* buffer, uint32_t length, uint32_t* count);
 
-// Writes buffer as the whole new contents of path. The bytes go to a temporary
-// file in the same folder, which replaces path only once every byte has been
-// written and the file has been closed cleanly; on any failure the temporary
-// file is removed and the old file at path is left as it was. A file at path
-// that the user may not write is kept and the write fails, as writing it in
-// place would. False for a null or empty path or a null buffer with a non-zero
-// length.
+// Writes buffer as the whole new contents of path; true only once every byte
+// is written and synced. A symbolic link at path is kept and the file it leads
+// to is written. An existing file keeps its permission bits, its owner and
+// group where the user may set them, and its other hard links. The bytes go to
+// a temporary file beside the file, which replaces it in one step; a file with
+// several names, or one in a folder where no temporary file can be made, is
+// written in place after the room for the new length has been taken. On a
+// failure (a full disk, a size limit) the old file is left whole and nothing
+// is left behind. A file that the user may not write, or that is not a regular
+// file, is kept and the write fails, as writing it in place would. False for a
+// null or empty path or a null buffer with a non-zero length.
 bool WriteWholeFile(const char* path, const void* buffer, uint32_t length, uint32_t* count);
 
 // The file's length in bytes; -1 for a null or empty path, 0 when the file
