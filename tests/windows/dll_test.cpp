@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chipsim/core/chipsim.h"
@@ -17,27 +18,34 @@ namespace {
 
 void quiet() {}
 
-// The folder of this program, where chipsim.dll lies.
-std::string program_folder()
+constexpr wchar_t dll_name[] = L"" CHIPSIM_DLL_NAME;
+
+// The folder of this program, where chipsim.dll lies, grown until the whole
+// path fits.
+std::wstring program_folder()
 {
-    char path[MAX_PATH] = {};
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string p(path, n);
-    return p.substr(0, p.find_last_of("\\/") + 1);
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD n = 0;
+    while ((n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) >= path.size())
+        path.resize(path.size() * 2);
+    path.resize(n);
+    return path.substr(0, path.find_last_of(L"\\/") + 1);
 }
 
-// A copy of chipsim.dll under another name or in another folder, loaded by
-// path and unloaded when the object goes.
+// A copy of chipsim.dll under another name or in another folder (given below
+// this program's folder, each folder on the way made as needed), loaded by path
+// and unloaded when the object goes.
 struct loaded_copy {
     HMODULE module = nullptr;
 
-    explicit loaded_copy(const std::string& relative)
+    explicit loaded_copy(const std::wstring& relative)
     {
-        const std::string target = program_folder() + relative;
-        const std::string folder = target.substr(0, target.find_last_of("\\/"));
-        CreateDirectoryA(folder.c_str(), nullptr);
-        if (CopyFileA((program_folder() + CHIPSIM_DLL_NAME).c_str(), target.c_str(), FALSE))
-            module = LoadLibraryA(target.c_str());
+        const std::wstring folder = program_folder();
+        for (size_t at = relative.find(L'\\'); at != std::wstring::npos; at = relative.find(L'\\', at + 1))
+            CreateDirectoryW((folder + relative.substr(0, at)).c_str(), nullptr);
+        const std::wstring target = folder + relative;
+        if (CopyFileW((folder + dll_name).c_str(), target.c_str(), FALSE))
+            module = LoadLibraryW(target.c_str());
     }
     ~loaded_copy()
     {
@@ -90,7 +98,7 @@ TEST(ChipsimDll, BuildNumberComesFromTheVersionResource)
 
 TEST(ChipsimDll, RenamedCopyHasNoBuildNumber)
 {
-    loaded_copy copy("renamed\\chipsim_copy.dll");
+    loaded_copy copy(L"renamed\\chipsim_copy.dll");
     ASSERT_NE(copy.module, nullptr);
     auto initialize = copy.get<initialize_fn>("Hw_Initialize");
     auto get_info = copy.get<get_info_fn>("Hw_GetInfo");
@@ -100,6 +108,38 @@ TEST(ChipsimDll, RenamedCopyHasNoBuildNumber)
     EXPECT_EQ(get_info(0, 0), -1);
     EXPECT_EQ(get_info(2, 0), 0) << "the copy runs; only its name is wrong";
     terminate();
+}
+
+// The build number follows the copy's own file name wherever the copy lies: in a
+// folder whose name the system's code page cannot spell, under a path longer
+// than MAX_PATH, under the canonical name in any case, and never under another
+// name.
+TEST(ChipsimDll, CopiesAnswerTheBuildNumberUnderTheCanonicalNameInAnyFolder)
+{
+    const std::wstring outside_code_page = L"\u0416\u65E5\\";
+    std::wstring long_path = L"long\\";
+    while (program_folder().size() + long_path.size() <= MAX_PATH + 40)
+        long_path += L"folder_of_a_long_path\\";
+    const std::pair<std::wstring, int> cases[] = {
+        {outside_code_page + L"chipsim.dll", 51},
+        {outside_code_page + L"ChipSim.DLL", 51},
+        {outside_code_page + L"chipsim\u65E5.dll", -1},
+        {long_path + L"chipsim.dll", 51},
+        {long_path + L"\u0416\u65E5.dll", -1},
+    };
+    for (const auto& [relative, build] : cases) {
+        SCOPED_TRACE(testing::Message() << relative);
+        loaded_copy copy(relative);
+        ASSERT_NE(copy.module, nullptr);
+        ASSERT_NE(copy.module, GetModuleHandleA(CHIPSIM_DLL_NAME)) << "the copy must answer for itself";
+        auto initialize = copy.get<initialize_fn>("Hw_Initialize");
+        auto get_info = copy.get<get_info_fn>("Hw_GetInfo");
+        auto terminate = copy.get<terminate_fn>("Hw_Terminate");
+        ASSERT_TRUE(initialize && get_info && terminate);
+        ASSERT_EQ(initialize(48000, 0, quiet), 0);
+        EXPECT_EQ(get_info(0, 0), build);
+        terminate();
+    }
 }
 
 TEST(ChipsimDll, LoadInitialiseRenderUnloadCycles)
@@ -113,7 +153,7 @@ TEST(ChipsimDll, LoadInitialiseRenderUnloadCycles)
     for (int cycle = 0; cycle < 12; ++cycle) {
         // Another file name, so that the loader maps a module of its own instead
         // of counting one more use of the one this program imports.
-        loaded_copy copy("cycle\\chipsim_cycle.dll");
+        loaded_copy copy(L"cycle\\chipsim_cycle.dll");
         ASSERT_NE(copy.module, nullptr) << "cycle " << cycle;
         ASSERT_NE(copy.module, GetModuleHandleA(CHIPSIM_DLL_NAME));
         auto initialize = copy.get<initialize_fn>("Hw_Initialize");
