@@ -15,6 +15,14 @@
 
 #include "chipsim/core/library_hooks.h"
 
+#if defined(__GLIBCXX__)
+// libstdc++'s hook that frees its emergency exception pool (declared in no
+// header; memory checkers call it at exit).
+namespace __gnu_cxx {
+void __freeres();
+}
+#endif
+
 namespace {
 
 HMODULE own_module = nullptr;
@@ -77,18 +85,40 @@ void* read_version_block(const std::wstring& path)
     return block;
 }
 
+// The C++ runtime linked into the DLL allocates an emergency pool for
+// exceptions thrown while memory is short (74,752 bytes in the 64-bit DLL,
+// 18,944 in the 32-bit one) from a static constructor, and frees it only when
+// asked through this hook. Nothing in the DLL throws once the chip is
+// released, so the unload gives the pool back instead of leaving it behind at
+// every unload.
+void release_runtime_pool()
+{
+#if defined(__GLIBCXX__)
+    __gnu_cxx::__freeres();
+#endif
+}
+
 } // namespace
 
 device_mutex::device_mutex() { InitializeCriticalSection(native(native_)); }
+device_mutex::~device_mutex() { DeleteCriticalSection(native(native_)); }
 void device_mutex::lock() { EnterCriticalSection(native(native_)); }
 void device_mutex::unlock() { LeaveCriticalSection(native(native_)); }
 
-device_mutex& device_lock()
-{
-    alignas(device_mutex) static unsigned char storage[sizeof(device_mutex)];
-    static device_mutex* lock = new (storage) device_mutex();
-    return *lock;
-}
+// The lock is made at process attach, before the load hook, and deleted at
+// process detach, after the unload hook has released the chip. The loader runs
+// both one thread at a time, so the lock needs no function-local static: its
+// thread-safe guard would make the threads library set up records for the
+// calling thread that stay behind in the heap when the DLL is unloaded.
+struct device_lock_storage {
+    alignas(device_mutex) static inline unsigned char bytes[sizeof(device_mutex)];
+
+    static device_mutex& get() { return *std::launder(reinterpret_cast<device_mutex*>(bytes)); }
+    static void create() { new (bytes) device_mutex(); }
+    static void destroy() { get().~device_mutex(); }
+};
+
+device_mutex& device_lock() { return device_lock_storage::get(); }
 
 // The version API is asked about this DLL's own file rather than about whatever
 // "chipsim.dll" the library search would find first: another copy elsewhere on
@@ -136,10 +166,13 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
     switch (reason) {
     case DLL_PROCESS_ATTACH:
         own_module = instance;
+        device_lock_storage::create();
         library_attach();
         break;
     case DLL_PROCESS_DETACH:
         library_detach();
+        device_lock_storage::destroy();
+        release_runtime_pool();
         break;
     default:
         break;

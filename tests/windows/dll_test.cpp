@@ -13,59 +13,11 @@
 #include <vector>
 
 #include "chipsim/core/chipsim.h"
+#include "loaded_copy.h"
 
 namespace {
 
 void quiet() {}
-
-constexpr wchar_t dll_name[] = L"" CHIPSIM_DLL_NAME;
-
-// The folder of this program, where chipsim.dll lies, grown until the whole
-// path fits.
-std::wstring program_folder()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    DWORD n = 0;
-    while ((n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) >= path.size())
-        path.resize(path.size() * 2);
-    path.resize(n);
-    return path.substr(0, path.find_last_of(L"\\/") + 1);
-}
-
-// A copy of chipsim.dll under another name or in another folder (given below
-// this program's folder, each folder on the way made as needed), loaded by path
-// and unloaded when the object goes.
-struct loaded_copy {
-    HMODULE module = nullptr;
-
-    explicit loaded_copy(const std::wstring& relative)
-    {
-        const std::wstring folder = program_folder();
-        for (size_t at = relative.find(L'\\'); at != std::wstring::npos; at = relative.find(L'\\', at + 1))
-            CreateDirectoryW((folder + relative.substr(0, at)).c_str(), nullptr);
-        const std::wstring target = folder + relative;
-        if (CopyFileW((folder + dll_name).c_str(), target.c_str(), FALSE))
-            module = LoadLibraryW(target.c_str());
-    }
-    ~loaded_copy()
-    {
-        if (module)
-            FreeLibrary(module);
-    }
-    // Through the generic function pointer type, which every function pointer
-    // converts to and from.
-    template <typename F> F get(const char* name) const
-    {
-        return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-    }
-};
-
-using initialize_fn = int (*)(uint32_t, uint8_t, irq_callback);
-using terminate_fn = void (*)();
-using get_info_fn = int (*)(uint32_t, int);
-using generate_fn = void (*)(int16_t*, int16_t*, uint32_t);
-using write_reg_fn = void (*)(uint8_t, uint8_t);
-using read_reg_fn = int (*)(uint8_t);
 
 } // namespace
 
