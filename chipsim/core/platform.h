@@ -8,10 +8,13 @@
 #include <cstddef>
 #include <mutex>
 
-// A recursive lock that is created on first use and never destroyed: the unload
-// hook and late callers may still take it after static destructors have run. A
-// critical section on Windows. Meets BasicLockable, so std::lock_guard and
-// std::unique_lock work with it.
+// A recursive lock. Meets BasicLockable, so std::lock_guard and
+// std::unique_lock work with it. Only the platform file makes and unmakes it,
+// through device_lock_storage, which each platform file defines: on Linux a
+// recursive mutex made on first use and never destroyed (the unload hook and
+// late callers may still take it after static destructors have run); on
+// Windows a critical section made when the DLL is loaded and deleted when it is
+// unloaded, once the chip has been released.
 class device_mutex {
 public:
     void lock();
@@ -21,9 +24,9 @@ public:
     device_mutex& operator=(const device_mutex&) = delete;
 
 private:
-    friend device_mutex& device_lock();
+    friend struct device_lock_storage;
     device_mutex();
-    ~device_mutex() = delete;
+    ~device_mutex();
 
     // The system's lock object lives here, built in place by the platform file.
     alignas(std::max_align_t) unsigned char native_[64];

@@ -49,12 +49,16 @@ device_mutex::device_mutex() { new (native_) std::recursive_mutex(); }
 void device_mutex::lock() { native(native_).lock(); }
 void device_mutex::unlock() { native(native_).unlock(); }
 
-device_mutex& device_lock()
-{
-    alignas(device_mutex) static unsigned char storage[sizeof(device_mutex)];
-    static device_mutex* lock = new (storage) device_mutex();
-    return *lock;
-}
+struct device_lock_storage {
+    static device_mutex& get()
+    {
+        alignas(device_mutex) static unsigned char storage[sizeof(device_mutex)];
+        static device_mutex* lock = new (storage) device_mutex();
+        return *lock;
+    }
+};
+
+device_mutex& device_lock() { return device_lock_storage::get(); }
 
 int read_build_number()
 {

@@ -9,55 +9,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chipsim/core/chipsim.h"
+#include "loaded_copy.h"
 
 namespace {
 
 void quiet() {}
-
-// The folder of this program, where chipsim.dll lies.
-std::string program_folder()
-{
-    char path[MAX_PATH] = {};
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string p(path, n);
-    return p.substr(0, p.find_last_of("\\/") + 1);
-}
-
-// A copy of chipsim.dll under another name or in another folder, loaded by
-// path and unloaded when the object goes.
-struct loaded_copy {
-    HMODULE module = nullptr;
-
-    explicit loaded_copy(const std::string& relative)
-    {
-        const std::string target = program_folder() + relative;
-        const std::string folder = target.substr(0, target.find_last_of("\\/"));
-        CreateDirectoryA(folder.c_str(), nullptr);
-        if (CopyFileA((program_folder() + CHIPSIM_DLL_NAME).c_str(), target.c_str(), FALSE))
-            module = LoadLibraryA(target.c_str());
-    }
-    ~loaded_copy()
-    {
-        if (module)
-            FreeLibrary(module);
-    }
-    // Through the generic function pointer type, which every function pointer
-    // converts to and from.
-    template <typename F> F get(const char* name) const
-    {
-        return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-    }
-};
-
-using initialize_fn = int (*)(uint32_t, uint8_t, irq_callback);
-using terminate_fn = void (*)();
-using get_info_fn = int (*)(uint32_t, int);
-using generate_fn = void (*)(int16_t*, int16_t*, uint32_t);
-using write_reg_fn = void (*)(uint8_t, uint8_t);
-using read_reg_fn = int (*)(uint8_t);
 
 } // namespace
 
@@ -90,7 +50,7 @@ TEST(ChipsimDll, BuildNumberComesFromTheVersionResource)
 
 TEST(ChipsimDll, RenamedCopyHasNoBuildNumber)
 {
-    loaded_copy copy("renamed\\chipsim_copy.dll");
+    loaded_copy copy(L"renamed\\chipsim_copy.dll");
     ASSERT_NE(copy.module, nullptr);
     auto initialize = copy.get<initialize_fn>("Hw_Initialize");
     auto get_info = copy.get<get_info_fn>("Hw_GetInfo");
@@ -100,6 +60,38 @@ TEST(ChipsimDll, RenamedCopyHasNoBuildNumber)
     EXPECT_EQ(get_info(0, 0), -1);
     EXPECT_EQ(get_info(2, 0), 0) << "the copy runs; only its name is wrong";
     terminate();
+}
+
+// The build number follows the copy's own file name wherever the copy lies: in a
+// folder whose name the system's code page cannot spell, under a path longer
+// than MAX_PATH, under the canonical name in any case, and never under another
+// name.
+TEST(ChipsimDll, CopiesAnswerTheBuildNumberUnderTheCanonicalNameInAnyFolder)
+{
+    const std::wstring outside_code_page = L"\u0416\u65E5\\";
+    std::wstring long_path = L"long\\";
+    while (program_folder().size() + long_path.size() <= MAX_PATH + 40)
+        long_path += L"folder_of_a_long_path\\";
+    const std::pair<std::wstring, int> cases[] = {
+        {outside_code_page + L"chipsim.dll", 51},
+        {outside_code_page + L"ChipSim.DLL", 51},
+        {outside_code_page + L"chipsim\u65E5.dll", -1},
+        {long_path + L"chipsim.dll", 51},
+        {long_path + L"\u0416\u65E5.dll", -1},
+    };
+    for (const auto& [relative, build] : cases) {
+        SCOPED_TRACE(testing::Message() << relative);
+        loaded_copy copy(relative);
+        ASSERT_NE(copy.module, nullptr);
+        ASSERT_NE(copy.module, GetModuleHandleA(CHIPSIM_DLL_NAME)) << "the copy must answer for itself";
+        auto initialize = copy.get<initialize_fn>("Hw_Initialize");
+        auto get_info = copy.get<get_info_fn>("Hw_GetInfo");
+        auto terminate = copy.get<terminate_fn>("Hw_Terminate");
+        ASSERT_TRUE(initialize && get_info && terminate);
+        ASSERT_EQ(initialize(48000, 0, quiet), 0);
+        EXPECT_EQ(get_info(0, 0), build);
+        terminate();
+    }
 }
 
 TEST(ChipsimDll, LoadInitialiseRenderUnloadCycles)
@@ -113,7 +105,7 @@ TEST(ChipsimDll, LoadInitialiseRenderUnloadCycles)
     for (int cycle = 0; cycle < 12; ++cycle) {
         // Another file name, so that the loader maps a module of its own instead
         // of counting one more use of the one this program imports.
-        loaded_copy copy("cycle\\chipsim_cycle.dll");
+        loaded_copy copy(L"cycle\\chipsim_cycle.dll");
         ASSERT_NE(copy.module, nullptr) << "cycle " << cycle;
         ASSERT_NE(copy.module, GetModuleHandleA(CHIPSIM_DLL_NAME));
         auto initialize = copy.get<initialize_fn>("Hw_Initialize");
