@@ -282,7 +282,10 @@ TEST(Terminate, EndsEveryStreamAndThreadSoThatTheLibraryUnloads)
     ASSERT_EQ(api.Terminate(), 0);
     EXPECT_FALSE(inCallback.load());
     const int atTerminate = events.load();
-    EXPECT_EQ(ThreadCount(), threadsBefore) << "a thread of the library outlived Terminate";
+    // A joined thread has finished, but the kernel may list it under
+    // /proc/self/task a moment longer; one that was never joined stays listed.
+    EXPECT_TRUE(WaitFor([&] { return ThreadCount() == threadsBefore; }, 500ms))
+        << "a thread of the library outlived Terminate: " << ThreadCount() << " against " << threadsBefore;
     ASSERT_EQ(api.EmuTerminate(), 0);
     api.Unbind();
     EXPECT_FALSE(LibraryMapped()) << "the library stayed loaded";
