@@ -1,5 +1,6 @@
 #include "tvk/app/frame_panes.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -21,6 +22,36 @@ std::string TimeText(const char* label, double ms)
 }
 
 }  // namespace
+
+std::vector<int> FitPaneWidths(const std::vector<int>& wanted, int barWidth, int minPane)
+{
+    int64_t fixedTotal = 0;
+    int stretching = 0;
+    for (int w : wanted) {
+        if (w < 0)
+            ++stretching;
+        else
+            fixedTotal += std::max(w, minPane);
+    }
+    const int64_t room = int64_t(barWidth) - int64_t(stretching) * minPane;
+    std::vector<int> widths;
+    int64_t total = 0;
+    for (int w : wanted) {
+        int width = w;
+        if (w >= 0) {
+            width = std::max(w, minPane);
+            if (fixedTotal > room)
+                width = int(std::max<int64_t>(minPane, std::max<int64_t>(room, 0) * width / fixedTotal));
+            total += width;
+        }
+        widths.push_back(width);
+    }
+    if (total > room)
+        for (int& width : widths)
+            if (width < 0)
+                width = minPane;
+    return widths;
+}
 
 FrameSize InitialFrameSize(int screenHeight)
 {
