@@ -36,9 +36,9 @@ TEST(FramePanes, StatusPanesFitTheBarAndNoneIsNarrowerThanItsBorders)
     const PaneFitCase cases[] = {
         {"room to spare", 1000, {-1, 100, 200, 100}},
         {"exactly room", 409, {-1, 100, 200, 100}},
-        {"fixed panes shrink in proportion", 209, {-1, 50, 100, 50}},
-        {"one pixel short", 408, {-1, 99, 199, 99}},
-        {"too narrow for all", 30, {9, 9, 10, 9}},
+        {"the rightmost panes give up room first", 209, {-1, 100, 91, 9}},
+        {"one pixel short", 408, {-1, 100, 200, 99}},
+        {"too narrow for all", 30, {9, 9, 9, 9}},
         {"no bar yet", 0, {9, 9, 9, 9}},
     };
     for (const PaneFitCase& c : cases) {

@@ -14,6 +14,8 @@
 
 namespace {
 
+using e2e::WriteToneWav;
+
 // Everything the process writes to its standard error between construction
 // and Finish (GTK, cairo and pixman report there).
 class StderrCapture {
@@ -127,6 +129,11 @@ TEST_F(StatusAndMenus, PanesStayValidRectanglesAtTheSmallestWindow)
         pointer.MouseMove(tools.x + tools.width / 2, tools.GetBottom() + 150);
         guitest::Pump(5);
     }
+    WriteToneWav(Path("narrow.wav"), 8000, 2, 1.0);
+    ASSERT_TRUE(Drop({Path("narrow.wav")}));
+    Wave().SetSelection(800, 4000);
+    Frame().UpdateSelectionPanes(800, 4000);
+    EXPECT_FALSE(guitest::Screenshot(&Frame(), "main_window_smallest").empty());
     const std::string printed = errors.Finish();
     EXPECT_EQ(printed.find("Invalid rectangle"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("pixman"), std::string::npos) << printed;

@@ -25,28 +25,27 @@ std::string TimeText(const char* label, double ms)
 
 std::vector<int> FitPaneWidths(const std::vector<int>& wanted, int barWidth, int minPane)
 {
+    std::vector<int> widths;
     int64_t fixedTotal = 0;
     int stretching = 0;
     for (int w : wanted) {
+        widths.push_back(w < 0 ? -1 : std::max(w, minPane));
         if (w < 0)
             ++stretching;
         else
-            fixedTotal += std::max(w, minPane);
+            fixedTotal += widths.back();
     }
-    const int64_t room = int64_t(barWidth) - int64_t(stretching) * minPane;
-    std::vector<int> widths;
-    int64_t total = 0;
-    for (int w : wanted) {
-        int width = w;
-        if (w >= 0) {
-            width = std::max(w, minPane);
-            if (fixedTotal > room)
-                width = int(std::max<int64_t>(minPane, std::max<int64_t>(room, 0) * width / fixedTotal));
-            total += width;
-        }
-        widths.push_back(width);
+    int64_t excess = fixedTotal - (int64_t(barWidth) - int64_t(stretching) * minPane);
+    // The rightmost panes give up room first, so that the selection's times
+    // on the left stay whole as long as they can.
+    for (auto it = widths.rbegin(); it != widths.rend() && excess > 0; ++it) {
+        if (*it < 0)
+            continue;
+        const int64_t take = std::min<int64_t>(excess, *it - minPane);
+        *it -= int(take);
+        excess -= take;
     }
-    if (total > room)
+    if (excess > 0)
         for (int& width : widths)
             if (width < 0)
                 width = minPane;

@@ -17,11 +17,11 @@ FrameSize MinimumFrameSize(int screenHeight);
 
 // The status panes' widths on a bar `barWidth` pixels wide. `wanted` holds
 // each pane's width, or -1 for the one that takes what the others leave. No
-// pane is ever narrower than `minPane`: when the fixed panes do not fit, they
-// shrink in proportion, and on a bar too narrow even for that every pane gets
-// `minPane` as a fixed width (those beyond the bar's end are not seen). A
-// pane that the toolkit would lay out with a negative width is a rectangle
-// the display system refuses.
+// pane is ever narrower than `minPane`: when the fixed panes do not fit, the
+// rightmost give up room first, and on a bar too narrow even for that every
+// pane gets `minPane` as a fixed width (those beyond the bar's end are not
+// seen). A pane that the toolkit would lay out with a negative width is a
+// rectangle the display system refuses.
 std::vector<int> FitPaneWidths(const std::vector<int>& wanted, int barWidth, int minPane);
 
 struct SplitTime {
