@@ -14,9 +14,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tvk/app/frame_panes.h"
 
 namespace {
 
@@ -105,6 +108,14 @@ protected:
             ::setenv("XDG_CONFIG_HOME", (m_folder / "config").c_str(), 1);
             ::setenv("TONEBRIDGE_OUTPUT", "null", 1);
             ::setenv("PATH", path.c_str(), 1);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+            // The sanitizer's dlopen stands between the program and the
+            // loader, which then no longer sees the program's RUNPATH
+            // ($ORIGIN, $ORIGIN/../lib): the middleware's folder is named here.
+            const fs::path folder = fs::path(program).parent_path();
+            const std::string libs = folder.string() + ":" + (folder.parent_path() / "lib").string();
+            ::setenv("LD_LIBRARY_PATH", libs.c_str(), 1);
+#endif
             std::vector<char*> argv{const_cast<char*>(program.c_str())};
             for (const std::string& a : args)
                 argv.push_back(const_cast<char*>(a.c_str()));
@@ -125,8 +136,13 @@ protected:
                 m_pid = -1;
                 return true;
             }
-            window = Output(std::string(TVK_XDOTOOL) + " search --onlyvisible --pid " + std::to_string(m_pid) +
-                            " --name '^TVK' 2>/dev/null | tail -n 1");
+            // The search ignores case: the toolkit's hidden "tvk" leader
+            // window matches too, and only the frame takes the focus.
+            std::istringstream ids(Output(std::string(TVK_XDOTOOL) + " search --onlyvisible --pid " +
+                                          std::to_string(m_pid) + " --name '^TVK' 2>/dev/null"));
+            for (std::string id; std::getline(ids, id);)
+                if (Output(std::string(TVK_XDOTOOL) + " getwindowname " + id).rfind("TVK", 0) == 0)
+                    window = id;
             return !window.empty();
         });
         return window;
@@ -149,18 +165,27 @@ protected:
     }
 
     // Help > Sample Type Spec Sheet... from the keyboard; the path the
-    // desktop was asked to open.
+    // desktop was asked to open. A program still busy starting (under a
+    // sanitizer) may miss the keys: they are typed again until it answers.
     std::string OpenSheetFromTheMenu(const std::string& window)
     {
         const std::string xdotool = TVK_XDOTOOL;
-        Output(xdotool + " windowfocus --sync " + window);
-        std::this_thread::sleep_for(300ms);
-        Output(xdotool + " key --delay 200 alt+h s");
         std::string opened;
-        WaitFor([&] {
-            opened = ReadText(Opened());
-            return !opened.empty();
-        });
+        for (int attempt = 0; attempt < 8 && opened.empty(); ++attempt) {
+            Output(xdotool + " windowfocus --sync " + window);
+            std::this_thread::sleep_for(300ms);
+            Output(xdotool + " key alt+h");
+            std::this_thread::sleep_for(500ms);
+            Output(xdotool + " key s");
+            WaitFor(
+                [&] {
+                    opened = ReadText(Opened());
+                    return !opened.empty();
+                },
+                3s);
+            if (opened.empty())
+                Output(xdotool + " key Escape Escape");
+        }
         while (!opened.empty() && opened.back() == '\n')
             opened.pop_back();
         return opened;
@@ -181,8 +206,18 @@ TEST_F(ProgramRun, AFileOnTheCommandLineIsTakenQuietly)
         const std::string window = MainWindow();
         ASSERT_FALSE(window.empty()) << "no main window; stderr:\n" << Stderr();
         EXPECT_TRUE(Running());
-        // Started without a clip: the title names no file.
+        // Started without a clip: the title names no file. The window is the
+        // main window (a message box would be titled "TVK" too), as large as
+        // the display's height makes it.
         EXPECT_EQ(Output(std::string(TVK_XDOTOOL) + " getwindowname " + window), "TVK");
+        std::istringstream display(Output(std::string(TVK_XDOTOOL) + " getdisplaygeometry"));
+        int displayWidth = 0;
+        int displayHeight = 0;
+        display >> displayWidth >> displayHeight;
+        const FrameSize initial = InitialFrameSize(displayHeight);
+        EXPECT_NE(Output(std::string(TVK_XDOTOOL) + " getwindowgeometry " + window)
+                      .find(std::to_string(initial.width) + "x" + std::to_string(initial.height)),
+                  std::string::npos);
         std::this_thread::sleep_for(300ms);
         const std::string printed = Stderr();
         EXPECT_EQ(printed.find("Unexpected parameter"), std::string::npos) << printed;
