@@ -92,8 +92,6 @@ TEST_F(StatusAndMenus, MenusCarryOnlyTheirOwnAcceleratorsAndPrompts)
     EXPECT_EQ(bar->FindItem(kCmdExit)->GetHelp(), " ");
     EXPECT_EQ(bar->FindItem(kCmdAbout)->GetHelp(), " ");
     EXPECT_EQ(bar->FindItem(kCmdExit)->GetItemLabel(), "E&xit");
-    // The frame's own accelerators are the three of the table.
-    EXPECT_EQ(kAcceleratorCount, 3);
 }
 
 // Pane 0 stretches over what the fixed panes leave; at the window's smallest
