@@ -2,6 +2,9 @@
 // dialog's offered rates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "tvk/app/frame_panes.h"
 #include "tvk/app/sample_type_choice.h"
 #include "tvk/res/command_ids.h"
@@ -17,6 +20,42 @@ TEST(FramePanes, SizeFollowsTheScreenHeight)
     const FrameSize smallest = MinimumFrameSize(1024);
     EXPECT_EQ(smallest.width, 579);
     EXPECT_EQ(smallest.height, 358);
+}
+
+struct PaneFitCase {
+    const char* name;
+    int barWidth;
+    std::vector<int> widths;   // what the bar gets
+};
+
+// Panes wanted 100, 200, 100 and one stretching, on bars of several widths,
+// with a smallest pane of 9 pixels.
+TEST(FramePanes, StatusPanesFitTheBarAndNoneIsNarrowerThanItsBorders)
+{
+    const std::vector<int> wanted = {-1, 100, 200, 100};
+    const PaneFitCase cases[] = {
+        {"room to spare", 1000, {-1, 100, 200, 100}},
+        {"exactly room", 409, {-1, 100, 200, 100}},
+        {"the rightmost panes give up room first", 209, {-1, 100, 91, 9}},
+        {"one pixel short", 408, {-1, 100, 200, 99}},
+        {"too narrow for all", 30, {9, 9, 9, 9}},
+        {"no bar yet", 0, {9, 9, 9, 9}},
+    };
+    for (const PaneFitCase& c : cases) {
+        const std::vector<int> widths = FitPaneWidths(wanted, c.barWidth, 9);
+        EXPECT_EQ(widths, c.widths) << c.name;
+        int fixed = 0;
+        for (int w : widths) {
+            EXPECT_TRUE(w == -1 || w >= 9) << c.name;
+            fixed += std::max(w, 0);
+        }
+        // What is left for the stretching pane is at least the smallest pane.
+        if (widths[0] == -1) {
+            EXPECT_GE(c.barWidth - fixed, 9) << c.name;
+        }
+    }
+    // A fixed pane asked narrower than the smallest gets the smallest.
+    EXPECT_EQ(FitPaneWidths({-1, 3}, 100, 9), (std::vector<int>{-1, 9}));
 }
 
 struct SelectionCase {

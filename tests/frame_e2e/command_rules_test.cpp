@@ -4,9 +4,15 @@
 // save prompt's answers; the target kept between runs; the sample-type sheet.
 #include "frame_e2e/program_fixture.h"
 
-#include <fstream>
+#include <stdio.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tvk/app/sample_type_choice.h"
 #include "tvk/app/ui/shell_open.h"
+#include "tvk/kvel/kvel_targets.h"
 
 namespace {
 
@@ -300,28 +306,132 @@ TEST_F(CommandRules, TargetIsKeptBetweenRuns)
     EXPECT_NE(fixed.find("Target=0"), std::string::npos) << fixed;
 }
 
-TEST_F(CommandRules, SpecSheetOpensBesideTheProgramOrSaysItCannot)
+TEST_F(CommandRules, SpecSheetOpensFromTheProgramsDataOrSaysItCannot)
 {
     std::vector<std::string> opened;
-    SetShellOpenHook([&opened](ShellOpenKind kind, const std::string& target) {
+    bool opens = true;
+    SetShellOpenHook([&](ShellOpenKind kind, const std::string& target) {
         EXPECT_EQ(kind, ShellOpenKind::kDocument);
         opened.push_back(target);
-        return true;
+        return opens;
     });
     Command(kCmdSpecSheet);
-    SetShellOpenHook(nullptr);
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], ProgramFolder() + "TVK_SampleTypeSpecSheet.pdf");
+    // share/tvk beside the program's folder, which the build tree has as well.
+    EXPECT_EQ(opened[0], ProgramDataPath("TVK_SampleTypeSpecSheet.pdf"));
+    EXPECT_EQ(std::filesystem::path(opened[0]), std::filesystem::path(TVK_SPEC_SHEET_FILE).lexically_normal());
     EXPECT_TRUE(messages.empty());
-    // The test program's folder holds no sheet: the desktop is not asked.
+    // The desktop cannot open it: the program says so.
+    opens = false;
     Command(kCmdSpecSheet);
+    SetShellOpenHook(nullptr);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Cannot open Sample Type Spec Sheet");
     EXPECT_TRUE(messages[0].style & wxICON_ERROR);
-    // The build puts a real PDF beside the program.
-    const std::vector<uint8_t> pdf = ReadBytes(TVK_SPEC_SHEET_FILE);
-    ASSERT_GT(pdf.size(), 1000u);
-    EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 5), "%PDF-");
+}
+
+// The sheet's text lines of one target: from its heading to the next one.
+std::vector<std::string> SheetSection(const std::string& text, int target)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        const size_t first = line.find_first_not_of(' ');
+        const std::string trimmed = first == std::string::npos ? "" : line.substr(first);
+        if (trimmed.rfind("VR-", 0) == 0 && trimmed.size() == 4) {
+            inside = trimmed == TargetName(target);
+            continue;
+        }
+        if (inside && !trimmed.empty())
+            lines.push_back(trimmed);
+        if (inside && trimmed.rfind("Longest clip", 0) == 0)
+            break;
+    }
+    return lines;
+}
+
+// The figures after a row's name, e.g. "Mono rates  4000 to 16000 Hz" gives
+// "4000 to 16000 Hz"; empty when the section has no such row.
+std::string SheetRow(const std::vector<std::string>& section, const std::string& name)
+{
+    for (const std::string& line : section)
+        if (line.rfind(name, 0) == 0 && line.size() > name.size() && line[name.size()] == ' ') {
+            const size_t value = line.find_first_not_of(' ', name.size());
+            return value == std::string::npos ? "" : line.substr(value);
+        }
+    return {};
+}
+
+// "4000 or 8000 Hz", "4000 to 24000 Hz", "not accepted": the rates a row names.
+std::vector<std::pair<uint32_t, uint32_t>> RateRuns(std::string text)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> runs;
+    if (text == "not accepted")
+        return runs;
+    EXPECT_EQ(text.substr(text.size() - 3), " Hz") << text;
+    text = text.substr(0, text.size() - 3);
+    for (std::string part; !text.empty();) {
+        size_t cut = std::min(text.find(", "), text.find(" or "));
+        part = text.substr(0, cut);
+        text = cut == std::string::npos ? "" : text.substr(cut + (text.compare(cut, 2, ", ") == 0 ? 2 : 4));
+        const size_t to = part.find(" to ");
+        const uint32_t low = uint32_t(std::stoul(part.substr(0, to)));
+        runs.emplace_back(low, to == std::string::npos ? low : uint32_t(std::stoul(part.substr(to + 4))));
+    }
+    return runs;
+}
+
+bool InRuns(const std::vector<std::pair<uint32_t, uint32_t>>& runs, uint32_t rate)
+{
+    for (const auto& [low, high] : runs)
+        if (rate >= low && rate <= high)
+            return true;
+    return false;
+}
+
+// Every figure of the four targets in the sheet the program opens is what the
+// target checks accept: the rates for each channel count, the standard rates
+// among them, and the longest clip to the millisecond.
+TEST(SpecSheet, FiguresOfTheFourTargetsAreThoseTheChecksApply)
+{
+    const std::string command = std::string(TVK_PDFTOTEXT) + " -layout '" + TVK_SPEC_SHEET_FILE + "' -";
+    std::string text;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe))
+        text += buffer;
+    ASSERT_EQ(pclose(pipe), 0) << command;
+    for (int target = 0; target < kKvelTargetCount; ++target) {
+        const std::vector<std::string> section = SheetSection(text, target);
+        ASSERT_FALSE(section.empty()) << TargetName(target) << "\n" << text;
+        EXPECT_EQ(SheetRow(section, "Sample type"), "4-bit ADPCM") << TargetName(target);
+        for (const uint16_t channels : {uint16_t(1), uint16_t(2)}) {
+            const std::string kind = channels == 1 ? "Mono" : "Stereo";
+            const std::string rates = SheetRow(section, kind + " rates");
+            ASSERT_FALSE(rates.empty()) << TargetName(target) << " " << kind;
+            const auto runs = RateRuns(rates);
+            for (uint32_t rate = 3990; rate <= 48010; ++rate) {
+                const bool accepted = CheckKvelTarget(target, KvelClipInfo{channels, rate, 1}) == 0;
+                ASSERT_EQ(InRuns(runs, rate), accepted) << TargetName(target) << " " << kind << " " << rate;
+            }
+            std::string standard;
+            for (const uint32_t rate : kStandardRates)
+                if (CheckKvelTarget(target, KvelClipInfo{channels, rate, 1}) == 0)
+                    standard += (standard.empty() ? "" : ", ") + std::to_string(rate);
+            EXPECT_EQ(SheetRow(section, kind + " standard rates"), standard) << TargetName(target) << " " << kind;
+        }
+        // "N ms (M min S.mmm s)": N ms at 8000 Hz fits, one millisecond more does not.
+        const std::string longest = SheetRow(section, "Longest clip");
+        const uint32_t ms = uint32_t(std::stoul(longest));
+        char minutes[64];
+        std::snprintf(minutes, sizeof minutes, "%u ms (%u min %u.%03u s)", ms, ms / 60000, ms % 60000 / 1000, ms % 1000);
+        EXPECT_EQ(longest, minutes);
+        EXPECT_EQ(CheckKvelTarget(target, KvelClipInfo{1, 8000, ms * 8}), 0) << TargetName(target);
+        EXPECT_EQ(CheckKvelTarget(target, KvelClipInfo{1, 8000, ms * 8 + 8}), kKvelErrTooLong) << TargetName(target);
+    }
 }
 
 TEST_F(CommandRules, ErrorMessageOnScreen)

@@ -9,15 +9,22 @@ namespace {
 
 using e2e::WriteToneWav;
 
-class Keyboard : public e2e::ProgramTest {};
+class Keyboard : public e2e::ProgramTest {
+protected:
+    // The main window takes the display's input focus for the typed keys.
+    void FocusFrame()
+    {
+        Frame().Raise();
+        Frame().SetFocus();
+        guitest::Pump(10);
+    }
+};
 
 // Keys pressed on the display reach each command once, and a key whose
 // command is disabled does nothing.
 TEST_F(Keyboard, AcceleratorsRunTheirCommandsOnce)
 {
-    Frame().Raise();
-    Frame().SetFocus();
-    guitest::Pump(10);
+    FocusFrame();
     wxUIActionSimulator keys;
     // Ctrl+S with no file: Save is disabled, nothing asks for a path.
     keys.Char('s', wxMOD_CONTROL);
@@ -39,6 +46,25 @@ TEST_F(Keyboard, AcceleratorsRunTheirCommandsOnce)
     keys.Char('o', wxMOD_CONTROL);
     guitest::Pump(20);
     EXPECT_EQ(dialogs.size(), 1u);
+}
+
+// Exit has no key of its own: GTK's stock Ctrl+Q for a quit item must not
+// reach it (nor any other command).
+TEST_F(Keyboard, CtrlQDoesNothing)
+{
+    FocusFrame();
+    wxUIActionSimulator keys;
+    keys.Char('q', wxMOD_CONTROL);
+    guitest::Pump(30);
+    ASSERT_NE(m_app->MainWindow(), nullptr);
+    EXPECT_TRUE(Frame().IsShown());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(dialogs.empty());
+    // The keys that do carry a command still reach it.
+    WriteToneWav(Path("q.wav"), 8000, 1, 1.0);
+    chosen = {Path("q.wav")};
+    keys.Char('o', wxMOD_CONTROL);
+    ASSERT_TRUE(guitest::PumpUntil([this] { return !Frame().SourcePath().empty(); }));
 }
 
 }  // namespace

@@ -246,6 +246,9 @@ bool LibraryMapped()
 TEST(Terminate, EndsEveryStreamAndThreadSoThatTheLibraryUnloads)
 {
     ASSERT_FALSE(LibraryMapped());
+    // ThreadSanitizer starts a thread of its own with the process's first
+    // thread and keeps it: start one first, so that only the library's count.
+    std::thread([] {}).join();
     const int threadsBefore = ThreadCount();
     TonebridgeApi api;
     setenv("TONEBRIDGE_OUTPUT", "null", 1);

@@ -347,15 +347,81 @@ TEST_F(RenderTest, NewByteCountCountsAsAReset)
     EXPECT_EQ(Selection(), (std::pair<int32_t, int32_t>(200, 300)));
 }
 
-TEST_F(RenderTest, TinyClientAndOneSampleViewRenderWithoutFaults)
+TEST_F(RenderTest, TinyClientAndOneSampleView)
 {
+    // A channel of no height is still rendered: the clip stays in view.
     Show(Alternating(8000, 1000), {}, 8000, {0, 0, 800, 82});
     EXPECT_EQ(RectHeight(Channel(kChannelMono)), 0);
     ASSERT_EQ(plot.Render(list, font, 0), 1);
+    EXPECT_EQ(View(), (std::pair<double, double>(0, 7999)));
+
+    // A view of one sample leaves the polyline no room (0 points between its
+    // ends): the render fails, resets the plot and draws only the background.
     Show(Alternating(8000, 1000));
-    plot.SetViewRange(4000, 4000, 0, 0);
-    plot.Render(list, font, 0);
+    plot.SetSelection(100, 200);
+    plot.SetCursorPos(4000);
+    ASSERT_EQ(plot.SetViewRange(4000, 4000, 0, 0), 1);
+    EXPECT_EQ(View(), (std::pair<double, double>(4000, 4000)));
+    EXPECT_EQ(plot.Render(list, font, 0), 0);
+    EXPECT_EQ(View(), (std::pair<double, double>(-1, -1)));
+    EXPECT_EQ(Selection(), (std::pair<int32_t, int32_t>(-1, -1)));
+    EXPECT_EQ(plot.GetCursorPos(), -1);
+    EXPECT_EQ(plot.GetDataBytes(), 0);
+    EXPECT_EQ(Image(list).Count(plot.GetClientRect(), kBack), 800 * 400);
+    // The next render with a reset shows the whole clip again.
+    ASSERT_EQ(plot.Render(list, font, 1), 1);
+    EXPECT_EQ(View(), (std::pair<double, double>(0, 7999)));
+
+    // A client too small for any channel: the render succeeds but resets the
+    // plot, and only the background is drawn.
     Show(Alternating(8000, 1000), {}, 8000, {0, 0, 10, 10});
+    EXPECT_LT(RectHeight(Channel(kChannelMono)), 0);
+    EXPECT_EQ(View(), (std::pair<double, double>(-1, -1)));
+    EXPECT_EQ(Image(list).Count(plot.GetClientRect(), kBack), 10 * 10);
+}
+
+// Every rectangle of a render and of a paint overlay has a positive width and
+// height, whatever the client size, the view, the cursor and the selection:
+// the display system refuses a rectangle of negative size.
+TEST_F(RenderTest, EveryRectangleHandedToThePainterIsValid)
+{
+    const auto check = [](const PlotDrawList& drawn, const std::string& what) {
+        for (const PlotDrawOp& op : drawn.Ops())
+            for (const PlotRect& r : op.rects)
+                ASSERT_TRUE(r.left < r.right && r.top < r.bottom)
+                    << what << ": " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+    };
+    const PlotRect clients[] = {{0, 0, 800, 400}, {0, 0, 800, 82}, {0, 0, 90, 70}, {0, 0, 10, 10}, {0, 0, 1, 1},
+                                {0, 0, 0, 0}};
+    struct Overlay {
+        double selA, selB, cursor;
+    };
+    const Overlay overlays[] = {{-1, -1, 0},          {-1, -1, 79999},       {0, 79999, -1},
+                                {100, 200, 50000},    {70000, 79999, 10},    {-1, -1, 1e12},
+                                {0, 0, 79999},        {79999, 79999, 40000}, {30000, 30001, 30000}};
+    const std::pair<double, double> views[] = {{0, 79999}, {40000, 40100}, {79900, 79999}, {0, 2}};
+    for (bool stereo : {false, true}) {
+        for (const PlotRect& client : clients) {
+            Show(Alternating(80000, 30000), stereo ? Alternating(80000, 20000) : std::vector<int16_t>{}, 8000, client);
+            check(list, "render");
+            for (const auto& [vs, ve] : views) {
+                const std::string at = std::to_string(RectWidth(client)) + "x" + std::to_string(RectHeight(client)) +
+                                       " view " + std::to_string(vs) + (stereo ? " stereo" : " mono");
+                ASSERT_EQ(plot.Render(list, font, 1), 1) << at;
+                if (plot.GetDataBytes() > 0)
+                    plot.SetViewRange(vs, ve, 0, 1);
+                plot.Render(list, font, 0);
+                check(list, "render " + at);
+                for (const Overlay& o : overlays) {
+                    plot.SetSelection(o.selA, o.selB);
+                    plot.SetCursorPos(o.cursor);
+                    PlotDrawList overlay;
+                    plot.Paint(overlay, client);
+                    check(overlay, "paint " + at);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(RenderTest, PaintInvertsTheSelectionAndDrawsTheCursor)

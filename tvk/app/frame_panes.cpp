@@ -1,5 +1,6 @@
 #include "tvk/app/frame_panes.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -21,6 +22,35 @@ std::string TimeText(const char* label, double ms)
 }
 
 }  // namespace
+
+std::vector<int> FitPaneWidths(const std::vector<int>& wanted, int barWidth, int minPane)
+{
+    std::vector<int> widths;
+    int64_t fixedTotal = 0;
+    int stretching = 0;
+    for (int w : wanted) {
+        widths.push_back(w < 0 ? -1 : std::max(w, minPane));
+        if (w < 0)
+            ++stretching;
+        else
+            fixedTotal += widths.back();
+    }
+    int64_t excess = fixedTotal - (int64_t(barWidth) - int64_t(stretching) * minPane);
+    // The rightmost panes give up room first, so that the selection's times
+    // on the left stay whole as long as they can.
+    for (auto it = widths.rbegin(); it != widths.rend() && excess > 0; ++it) {
+        if (*it < 0)
+            continue;
+        const int64_t take = std::min<int64_t>(excess, *it - minPane);
+        *it -= int(take);
+        excess -= take;
+    }
+    if (excess > 0)
+        for (int& width : widths)
+            if (width < 0)
+                width = minPane;
+    return widths;
+}
 
 FrameSize InitialFrameSize(int screenHeight)
 {

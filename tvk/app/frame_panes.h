@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct FrameSize {
     int width, height;
@@ -13,6 +14,15 @@ struct FrameSize {
 FrameSize InitialFrameSize(int screenHeight);
 // The smallest size it can be made: 0.35 of the screen height, 1.618 times that wide.
 FrameSize MinimumFrameSize(int screenHeight);
+
+// The status panes' widths on a bar `barWidth` pixels wide. `wanted` holds
+// each pane's width, or -1 for the one that takes what the others leave. No
+// pane is ever narrower than `minPane`: when the fixed panes do not fit, the
+// rightmost give up room first, and on a bar too narrow even for that every
+// pane gets `minPane` as a fixed width (those beyond the bar's end are not
+// seen). A pane that the toolkit would lay out with a negative width is a
+// rectangle the display system refuses.
+std::vector<int> FitPaneWidths(const std::vector<int>& wanted, int barWidth, int minPane);
 
 struct SplitTime {
     unsigned minutes, seconds, milliseconds;

@@ -1,34 +1,35 @@
 #include "tvk/res/command_ids.h"
 
 #include "tvk/kvel/kvel_targets.h"
+#include "tvk/res/string_table.h"
 
 namespace {
 
 constexpr MenuLine kFileMenu[] = {
-    {"&Open...\tCtrl+O", kCmdFileOpen},
-    {"&Save\tCtrl+S", kCmdFileSave},
-    {"Save &As...", kCmdFileSaveAs},
-    {nullptr, 0},
-    {"E&xit", kCmdExit},
+    {"&Open...\tCtrl+O", kCmdFileOpen, 0},
+    {"&Save\tCtrl+S", kCmdFileSave, 0},
+    {"Save &As...", kCmdFileSaveAs, 0},
+    {nullptr, 0, 0},
+    {"E&xit", kCmdExit, tvkres::ID_APP_EXIT_PROMPT},
 };
 constexpr MenuLine kEditMenu[] = {
-    {"Select &All\tCtrl+A", kCmdSelectAll},
-    {nullptr, 0},
-    {"&Normalize", kCmdNormalize},
-    {"&Trimming", kCmdTrimming},
-    {"Fade &In", kCmdFadeIn},
-    {"Fade &Out", kCmdFadeOut},
-    {nullptr, 0},
-    {"&Sample Type...", kCmdSampleType},
+    {"Select &All\tCtrl+A", kCmdSelectAll, 0},
+    {nullptr, 0, 0},
+    {"&Normalize", kCmdNormalize, 0},
+    {"&Trimming", kCmdTrimming, 0},
+    {"Fade &In", kCmdFadeIn, 0},
+    {"Fade &Out", kCmdFadeOut, 0},
+    {nullptr, 0, 0},
+    {"&Sample Type...", kCmdSampleType, 0},
 };
 constexpr MenuLine kViewMenu[] = {
-    {"Zoom &In", kCmdZoomIn},
-    {"Zoom &Out", kCmdZoomOut},
+    {"Zoom &In", kCmdZoomIn, 0},
+    {"Zoom &Out", kCmdZoomOut, 0},
 };
 constexpr MenuLine kHelpMenu[] = {
-    {"&Sample Type Spec Sheet...", kCmdSpecSheet},
-    {nullptr, 0},
-    {"&About TVK...", kCmdAbout},
+    {"&Sample Type Spec Sheet...", kCmdSpecSheet, 0},
+    {nullptr, 0, 0},
+    {"&About TVK...", kCmdAbout, tvkres::ID_APP_ABOUT_PROMPT},
 };
 
 template <size_t N>
@@ -69,6 +70,12 @@ const ToolbarSlot kToolbarSlots[kToolbarSlotCount] = {
     {ToolbarSlot::kButton, kCmdInformation, 9},
     {ToolbarSlot::kSeparator, 0, -1},
 };
+
+const char* MenuLinePrompt(const MenuLine& line)
+{
+    const char* text = line.prompt ? tvkres::LoadString(line.prompt) : nullptr;
+    return text ? text : "";
+}
 
 const char* TargetName(int target)
 {

@@ -13,12 +13,15 @@
 #include <wx/image.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <thread>
 
 #include "tests/app/app_test_support.h"
 #include "tests/clip/audio_image_builder.h"
+#include "tvk/app/ui/main_frame.h"
 #include "tvk/app/ui/tvk_wx_app.h"
+#include "tvk/waveview/ui/wave_view_ctrl.h"
 
 namespace {
 
@@ -150,11 +153,36 @@ TEST_F(WxAppTest, ClosingTheWindowWhileAClipPlaysStopsTheAuditionFirst)
     FakeMiddleware fake;
     theApp.SetMiddlewareLibrary(fake.Path());
     ASSERT_TRUE(Start());
+    // A tone, opened through the frame as the Open command opens it, so that
+    // the waveform control is given the clip and refreshed.
     testimg::WavLayout wav;
-    wav.data.assign(16000, 0x20);
-    ASSERT_EQ(theApp.OpenAudioFile(folder.Write("a.wav", testimg::MakeWav(wav)).c_str()), 0);
+    wav.data.resize(32000);
+    for (size_t i = 0; i < wav.data.size() / 2; ++i) {
+        const auto v = int16_t(std::lround(12000 * std::sin(2 * M_PI * 3 * double(i) / 8000)));
+        wav.data[2 * i] = uint8_t(v & 0xFF);
+        wav.data[2 * i + 1] = uint8_t(uint16_t(v) >> 8);
+    }
+    auto* frame = dynamic_cast<CMainFrame*>(m_app->MainWindow());
+    ASSERT_NE(frame, nullptr);
+    frame->OpenFile(folder.Write("a.wav", testimg::MakeWav(wav)));
+    ASSERT_EQ(frame->SourcePath(), folder.File("a.wav"));
+    CWaveViewCtrl* wave = frame->WaveControl();
+    ASSERT_NE(wave, nullptr);
     ASSERT_EQ(theApp.StartAudition(), 1);
     EXPECT_EQ(theApp.IsPlaying(), 1);
+    wave->SetCursorPos(4000);
+    Pump(std::chrono::milliseconds(100));
+    // The window shows the clip's wave, not an empty plot: what the control
+    // paints holds the wave colour in its plot area.
+    const wxImage shown = wave->ComposeFrame().ConvertToImage();
+    PlotRect plot;
+    ASSERT_TRUE(wave->GetPlot().GetChannelRect(plot, wave->GetPlot().GetClientRect(), kChannelMono));
+    int inked = 0;
+    const PlotColor waveColor = wave->GetPlot().GetWaveColor();
+    for (int y = plot.top; y < plot.bottom; ++y)
+        for (int x = plot.left; x < plot.right; ++x)
+            inked += PlotRgb(shown.GetRed(x, y), shown.GetGreen(x, y), shown.GetBlue(x, y)) == waveColor;
+    EXPECT_GT(inked, RectWidth(plot));
     Screenshot(m_app->MainWindow(), "tvk_main_window_playing.png");
     m_app->MainWindow()->Close();
     Pump(std::chrono::milliseconds(100));

@@ -1,4 +1,5 @@
 // Scroll bar, zoom, view operations and the play cursor of the control.
+#include <algorithm>
 #include <thread>
 
 #include <wx/uiaction.h>
@@ -59,9 +60,34 @@ TEST_F(WaveViewScrollTest, ThumbDragOnALongClip)
     }
     ScrollEvent(wxEVT_SCROLL_THUMBRELEASE, 65432);
     EXPECT_NEAR(View().first, 65432, 200);
-    // What is painted follows: the wave sample at the left edge is the view's.
+    EXPECT_EQ(Width(), width);
+    // What is painted follows: every pixel column of the plot shows the
+    // stroke from the lowest to the highest sample of its column of the new
+    // view (columns of spp samples counted from sample 0).
     const wxImage shown = ctrl->ComposeFrame().ConvertToImage();
-    EXPECT_TRUE(shown.IsOk());
+    ASSERT_TRUE(shown.IsOk());
+    const PlotRect r = Channel(kChannelMono);
+    int64_t spp = 0;
+    ASSERT_EQ(ctrl->GetPlot().SamplesPerPixel(spp, r), 1);
+    ASSERT_GT(spp, 1);
+    int columns = 0;
+    int strokes = 0;
+    for (int64_t c = (View().first + spp - 1) / spp * spp; c + spp <= int64_t(clip.left.size()); c += spp) {
+        PlotPoint top;
+        PlotPoint bottom;
+        const auto [lo, hi] = std::minmax_element(clip.left.begin() + c, clip.left.begin() + c + spp);
+        ctrl->GetPlot().DataToPixel(top, double(c), *hi, r);
+        ctrl->GetPlot().DataToPixel(bottom, double(c), *lo, r);
+        if (top.x >= r.right)
+            break;
+        ++columns;
+        for (int y = top.y; y <= bottom.y; ++y) {
+            ++strokes;
+            ASSERT_EQ(ColorAt(shown, top.x, y), kWaveColor) << "sample " << c << " at " << top.x << "," << y;
+        }
+    }
+    EXPECT_GT(columns, RectWidth(r) - 2);
+    EXPECT_GT(strokes, 2 * columns);
 }
 
 // The real scroll bar's thumb dragged with the system pointer.

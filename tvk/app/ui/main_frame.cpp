@@ -117,7 +117,7 @@ void CMainFrame::BuildMenus()
             if (def.lines[i].id == 0)
                 menu->AppendSeparator();
             else
-                menu->Append(def.lines[i].id, def.lines[i].text);
+                menu->Append(def.lines[i].id, def.lines[i].text, MenuLinePrompt(def.lines[i]));
         }
         bar->Append(menu, def.title);
     }
@@ -132,7 +132,7 @@ void CMainFrame::BuildStatusBar()
 {
     m_wndStatusBar = CreateStatusBar(kPaneCount, wxSTB_DEFAULT_STYLE & ~wxSTB_SHOW_TIPS);
     // The widths were drawn for a smaller font: a pane is at least as wide as
-    // its longest text needs.
+    // its longest text needs, as far as the bar's width allows.
     int widths[kPaneCount];
     for (int pane = 0; pane < kPaneCount; ++pane) {
         widths[pane] = kPaneWidths[pane];
@@ -140,9 +140,29 @@ void CMainFrame::BuildStatusBar()
             widths[pane] = std::max(widths[pane], m_wndStatusBar->GetTextExtent(kPaneLongest[pane]).x + kPanePadding +
                                                       (pane == kPaneCount - 1 ? kSizeGripWidth : 0));
     }
-    m_wndStatusBar->SetStatusWidths(kPaneCount, widths);
+    m_paneWidths.assign(widths, widths + kPaneCount);
     m_wndStatusBar->SetStatusStyles(kPaneCount, kPaneStyles);
+    FitStatusPanes();
+    m_wndStatusBar->Bind(wxEVT_SIZE, &CMainFrame::OnStatusBarSize, this);
     SetStatusText(tvkres::LoadString(tvkres::AFX_IDS_IDLEMESSAGE), kPaneMessage);
+}
+
+void CMainFrame::FitStatusPanes()
+{
+    // Each pane keeps room for the bar's borders on both of its sides, so
+    // that no pane the bar lays out or repaints has a negative width. The
+    // size grip, about as wide as the bar is high, is not the panes' to share.
+    const wxSize bar = m_wndStatusBar->GetClientSize();
+    const int minPane = 4 * m_wndStatusBar->GetBorderX() + 1;
+    const int room = bar.x - (m_wndStatusBar->HasFlag(wxSTB_SIZEGRIP) ? bar.y : 0);
+    const std::vector<int> widths = FitPaneWidths(m_paneWidths, room, minPane);
+    m_wndStatusBar->SetStatusWidths(int(widths.size()), widths.data());
+}
+
+void CMainFrame::OnStatusBarSize(wxSizeEvent& event)
+{
+    FitStatusPanes();
+    event.Skip();
 }
 
 void CMainFrame::BuildToolBar()
@@ -429,7 +449,14 @@ std::string ProgramFolder()
     return wxFileName(exe).GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR).utf8_string();
 }
 
+std::string ProgramDataPath(const std::string& name)
+{
+    wxFileName path(wxString::FromUTF8(ProgramFolder() + TVK_DATA_FROM_PROGRAM + "/"), wxString::FromUTF8(name));
+    path.Normalize(wxPATH_NORM_DOTS);
+    return path.GetFullPath().utf8_string();
+}
+
 std::string SpecSheetPath()
 {
-    return ProgramFolder() + "TVK_SampleTypeSpecSheet.pdf";
+    return ProgramDataPath("TVK_SampleTypeSpecSheet.pdf");
 }

@@ -87,6 +87,8 @@ private:
     void BuildMenus();
     void BuildToolBar();
     void BuildStatusBar();
+    void FitStatusPanes();
+    void OnStatusBarSize(wxSizeEvent& event);
     void OnCommandEvent(wxCommandEvent& event);
     void OnUpdateCommand(wxUpdateUIEvent& event);
     void OnTargetChanged(wxCommandEvent& event);
@@ -98,13 +100,17 @@ private:
     CTVKApp& m_app;
     CCustomToolBar* m_wndToolBar = nullptr;
     wxStatusBar* m_wndStatusBar = nullptr;
+    std::vector<int> m_paneWidths;   // as wide as each pane's texts need; -1 stretches
     std::string m_strSourcePath;
     std::string m_strSavedPath;
     CContentsInfoDlg m_dlgContentsInfo;
     bool m_bSaved = true;
 };
 
-// The folder of the running program, with a closing "/"; the sample-type sheet lies there.
+// The folder of the running program, with a closing "/".
 std::string ProgramFolder();
-// The sample-type sheet's path beside the program.
+// A file of the program's data: in share/tvk beside the program's bin folder,
+// where an installation puts it and where the build tree has it too.
+std::string ProgramDataPath(const std::string& name);
+// The sample-type sheet's path among the program's data.
 std::string SpecSheetPath();

@@ -1,5 +1,6 @@
 #include "tvk/app/ui/tvk_wx_app.h"
 
+#include <wx/cmdline.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
@@ -34,6 +35,13 @@ int CTVKWxApp::OnExit()
     theApp.AttachShell(nullptr);
     m_pDocManager.reset();
     return wxApp::OnExit();
+}
+
+void CTVKWxApp::OnInitCmdLine(wxCmdLineParser& parser)
+{
+    wxApp::OnInitCmdLine(parser);
+    // The standard switches keep their meaning; the files are not read.
+    parser.AddParam("file", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL | wxCMD_LINE_PARAM_MULTIPLE);
 }
 
 void CTVKWxApp::SetRegistryKey(const char* vendor)

@@ -23,6 +23,10 @@ public:
     // Start-up; on failure runs the shut-down itself, since wx skips OnExit then.
     bool OnInit() override;
     int OnExit() override;
+    // Files named on the command line (the desktop entry passes one) are
+    // taken without a word and open nothing: clips come in through Open and
+    // by dropping them on the window.
+    void OnInitCmdLine(wxCmdLineParser& parser) override;
 
     // IAppShell.
     void SetRegistryKey(const char* vendor) override;
