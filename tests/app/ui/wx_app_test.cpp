@@ -76,16 +76,21 @@ protected:
     void Screenshot(wxWindow* window, const std::string& name)
     {
         Pump(std::chrono::milliseconds(200));
+        std::filesystem::create_directories(TVK_SCREENSHOT_DIR);
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+            wxImage::AddHandler(new wxPNGHandler);
+        EXPECT_TRUE(OnScreen(window).SaveFile(std::string(TVK_SCREENSHOT_DIR) + "/" + name, wxBITMAP_TYPE_PNG));
+    }
+    // What the display shows of a window now.
+    static wxImage OnScreen(wxWindow* window)
+    {
         const wxRect rect = window->GetScreenRect();
         wxBitmap bitmap(rect.width, rect.height, 24);
         wxMemoryDC memory(bitmap);
         wxScreenDC screen;
         memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
         memory.SelectObject(wxNullBitmap);
-        std::filesystem::create_directories(TVK_SCREENSHOT_DIR);
-        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-            wxImage::AddHandler(new wxPNGHandler);
-        EXPECT_TRUE(bitmap.ConvertToImage().SaveFile(std::string(TVK_SCREENSHOT_DIR) + "/" + name, wxBITMAP_TYPE_PNG));
+        return bitmap.ConvertToImage();
     }
 
     TempFolder folder;
@@ -173,16 +178,27 @@ TEST_F(WxAppTest, ClosingTheWindowWhileAClipPlaysStopsTheAuditionFirst)
     wave->SetCursorPos(4000);
     Pump(std::chrono::milliseconds(100));
     // The window shows the clip's wave, not an empty plot: what the control
-    // paints holds the wave colour in its plot area.
-    const wxImage shown = wave->ComposeFrame().ConvertToImage();
+    // paints holds the wave colour in its plot area, and so, once the toolkit
+    // has drawn it (which takes a while on a busy machine), does the display.
     PlotRect plot;
     ASSERT_TRUE(wave->GetPlot().GetChannelRect(plot, wave->GetPlot().GetClientRect(), kChannelMono));
-    int inked = 0;
     const PlotColor waveColor = wave->GetPlot().GetWaveColor();
-    for (int y = plot.top; y < plot.bottom; ++y)
-        for (int x = plot.left; x < plot.right; ++x)
-            inked += PlotRgb(shown.GetRed(x, y), shown.GetGreen(x, y), shown.GetBlue(x, y)) == waveColor;
-    EXPECT_GT(inked, RectWidth(plot));
+    const auto inked = [&](const wxImage& shown) {
+        int n = 0;
+        for (int y = plot.top; y < plot.bottom; ++y)
+            for (int x = plot.left; x < plot.right; ++x)
+                n += PlotRgb(shown.GetRed(x, y), shown.GetGreen(x, y), shown.GetBlue(x, y)) == waveColor;
+        return n;
+    };
+    EXPECT_GT(inked(wave->ComposeFrame().ConvertToImage()), RectWidth(plot));
+    // Other tests' windows share the display: raise this one above them.
+    m_app->MainWindow()->Raise();
+    bool drawn = false;
+    for (const auto until = Clock::now() + std::chrono::seconds(10); !drawn && Clock::now() < until;) {
+        Pump(std::chrono::milliseconds(50));
+        drawn = inked(OnScreen(wave)) > RectWidth(plot);
+    }
+    EXPECT_TRUE(drawn) << "the display never showed the wave";
     Screenshot(m_app->MainWindow(), "tvk_main_window_playing.png");
     m_app->MainWindow()->Close();
     Pump(std::chrono::milliseconds(100));
