@@ -1,5 +1,6 @@
 #include "tvk/waveview/ui/plot_canvas.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <wx/dcclient.h>
@@ -103,4 +104,43 @@ void ExecuteDrawList(wxDC& dc, const PlotDrawList& list, const wxFont& font)
             gc->FillPath(path, wxWINDING_RULE);
         }
     }
+}
+
+bool ExecuteOnPixels(cairo_t* cr, const PlotDrawList& list)
+{
+    cairo_surface_t* surface = cr ? cairo_get_target(cr) : nullptr;
+    if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
+        return false;
+    const cairo_format_t format = cairo_image_surface_get_format(surface);
+    if (format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32)
+        return false;
+    for (const PlotDrawOp& op : list.Ops())
+        if (op.kind != PlotDrawOp::Kind::Fill && op.kind != PlotDrawOp::Kind::Invert)
+            return false;
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    if (!data)
+        return false;
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    // Both formats keep a pixel as one native 32-bit word, blue in the low
+    // byte; an opaque ARGB pixel has alpha 0xFF in the top byte, which RGB
+    // ignores.
+    for (const PlotDrawOp& op : list.Ops()) {
+        const bool invert = op.kind == PlotDrawOp::Kind::Invert;
+        const uint32_t value =
+            0xFF000000u | uint32_t(PlotRed(op.color)) << 16 | uint32_t(PlotGreen(op.color)) << 8 | PlotBlue(op.color);
+        for (const PlotRect& r : op.rects) {
+            const int left = std::max(r.left, 0);
+            const int right = std::min(r.right, width);
+            for (int y = std::max(r.top, 0); y < std::min(r.bottom, height); ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
+                for (int x = left; x < right; ++x)
+                    row[x] = invert ? row[x] ^ 0x00FFFFFFu : value;
+            }
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    return true;
 }

@@ -1,8 +1,11 @@
 // Executes the plot's draw lists on a wx device context: fills in runs of one
 // colour as one path, antialiasing off so rectangles cover whole pixels, dotted
 // lines as a repeating pattern with transparent gaps, inversions as a
-// difference with white, and texts in the label font.
+// difference with white, and texts in the label font. Lists of fills and
+// inversions alone can also be executed straight on the pixels of an image.
 #pragma once
+
+#include <cairo.h>
 
 #include <wx/dc.h>
 #include <wx/font.h>
@@ -27,3 +30,10 @@ PlotTextMetrics WindowTextMetrics(wxWindow* window);
 wxColour ToWxColour(PlotColor color);
 
 void ExecuteDrawList(wxDC& dc, const PlotDrawList& list, const wxFont& font);
+
+// Executes a list of fills and inversions on the pixels of the image surface
+// the context draws on (24-bit RGB or 32-bit ARGB, every pixel opaque), cut to
+// the image: the pixels ExecuteDrawList paints, without the graphics
+// context's objects for every op, so that it allocates nothing. False, with
+// nothing drawn, for a list with texts or dots or a surface of another kind.
+bool ExecuteOnPixels(cairo_t* cr, const PlotDrawList& list);
