@@ -5,8 +5,9 @@
 // and pixels) and for the draw list alone, the full view also without the level
 // summary, for comparison; then the paint's composition and the summary build.
 // Where the control's drawing changed, the way it drew before runs beside the
-// way it draws now in the same run: lines found pixel by pixel, and the frame
-// composed into a fresh bitmap through a graphics context.
+// way it draws now in the same run: lines found pixel by pixel, no fetching
+// ahead, lists executed op by op through a graphics context, and the frame
+// composed into a fresh bitmap.
 // Needs an X display (run under xvfb-run).
 #include <benchmark/benchmark.h>
 
@@ -201,12 +202,11 @@ void BM_DrawListBesidePerPixelLines(benchmark::State& state)
 }
 BENCHMARK(BM_DrawListBesidePerPixelLines)->Unit(benchmark::kMillisecond);
 
-// The frame composed as the control composed it before it kept one: a fresh
-// bitmap, a memory DC, the back buffer drawn in and the overlay executed
-// through a graphics context.
-wxBitmap ComposeAfresh(CWaveViewCtrl& ctrl)
+// The frame composed over `back` as the control composed it before it kept
+// one: a fresh bitmap, a memory DC, the back buffer drawn in and the overlay
+// executed op by op through a graphics context.
+wxBitmap ComposeAfresh(CWaveViewCtrl& ctrl, const wxBitmap& back)
 {
-    const wxBitmap& back = ctrl.GetBackBuffer();
     const wxRect client = ctrl.GetClientRect();
     PlotDrawList overlay;
     if (!back.IsOk() ||
@@ -215,9 +215,24 @@ wxBitmap ComposeAfresh(CWaveViewCtrl& ctrl)
     wxBitmap frame(back.GetSize(), 24);
     wxMemoryDC dc(frame);
     dc.DrawBitmap(back, 0, 0);
-    ExecuteDrawList(dc, overlay, ctrl.GetFont());
+    ExecuteDrawList(dc, overlay, ctrl.GetLabelFont(), false);
     dc.SelectObject(wxNullBitmap);
     return frame;
+}
+
+// The control's render into `back` as it was done before: the plot drawing
+// as before and the list executed op by op through a graphics context.
+void RenderAsBefore(CWaveViewCtrl& ctrl, wxBitmap& back)
+{
+    CWavePlot& plot = ctrl.GetPlot();
+    DrawAsBefore(plot, true);
+    wxMemoryDC dc(back);
+    CDcTextMeasure font(dc, ctrl.GetLabelFont());
+    PlotDrawList list;
+    benchmark::DoNotOptimize(plot.Render(list, font, 0));
+    ExecuteDrawList(dc, list, ctrl.GetLabelFont(), false);
+    dc.SelectObject(wxNullBitmap);
+    DrawAsBefore(plot, false);
 }
 
 // Selection and cursor over the full view, as a paint after selecting shows.
@@ -236,7 +251,8 @@ void Unmark(CWaveViewCtrl& ctrl)
 
 // 200 thumb-track events at 10 samples per pixel, each one a render and the
 // paint of the frame; beside them the same events with the plot drawing as
-// before (the paint's composition is the control's own in both).
+// before (how the control executes the list and composes the frame is its own
+// in both).
 void BM_ThumbTrack200(benchmark::State& state)
 {
     Display& d = Shown();
@@ -279,14 +295,15 @@ void BM_ComposeFrame(benchmark::State& state)
     MarkFullView(*d.ctrl);
     benchside::SideBySide(
         state, "kept", [&] { benchmark::DoNotOptimize(d.ctrl->ComposeFrame()); }, "afresh",
-        [&] { benchmark::DoNotOptimize(ComposeAfresh(*d.ctrl)); });
+        [&] { benchmark::DoNotOptimize(ComposeAfresh(*d.ctrl, d.ctrl->GetBackBuffer())); });
     Unmark(*d.ctrl);
 }
 BENCHMARK(BM_ComposeFrame)->Unit(benchmark::kMillisecond);
 
 // A full-view repaint: render into the back buffer and compose the frame the
-// paint shows; beside it the same with the plot drawing as before and the
-// frame composed afresh, as the control did it before.
+// paint shows; beside it the same as the control did it before (the plot
+// drawing as before, the list executed op by op through a graphics context,
+// the frame composed afresh).
 void BM_FullViewRepaint(benchmark::State& state)
 {
     Display& d = Shown();
@@ -295,7 +312,7 @@ void BM_FullViewRepaint(benchmark::State& state)
         return;
     }
     MarkFullView(*d.ctrl);
-    CWavePlot& plot = d.ctrl->GetPlot();
+    wxBitmap back(d.ctrl->GetBackBuffer().GetSize(), 24);
     benchside::SideBySide(
         state, "repaint",
         [&] {
@@ -304,10 +321,8 @@ void BM_FullViewRepaint(benchmark::State& state)
         },
         "before",
         [&] {
-            DrawAsBefore(plot, true);
-            benchmark::DoNotOptimize(d.ctrl->ShowRange(0, int(kFrames - 1)));
-            benchmark::DoNotOptimize(ComposeAfresh(*d.ctrl));
-            DrawAsBefore(plot, false);
+            RenderAsBefore(*d.ctrl, back);
+            benchmark::DoNotOptimize(ComposeAfresh(*d.ctrl, back));
         });
     Unmark(*d.ctrl);
     SetCounters(state);

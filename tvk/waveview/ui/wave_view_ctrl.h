@@ -68,6 +68,8 @@ public:
     // overwrites what this returned.
     const wxBitmap& GetBackBuffer() const { return m_backBuffer; }
     const wxBitmap& ComposeFrame();
+    // The font the ruler labels are drawn in.
+    const wxFont& GetLabelFont() const { return m_labelFont; }
     bool IsAutoScrolling() const { return m_nTimerId != -1; }
     PlotCursor GetShownCursor() const { return m_shownCursor; }
 
