@@ -3,18 +3,25 @@
 // of that clip for VR-4 (mixed down to mono, which VR-4 takes at 48 kHz): the
 // application's own open and save commands, files on disk, and the plot's
 // first render of the whole clip with its level summaries. The paint itself is
-// timed by the window benchmark under a display.
+// timed by the window benchmark under a display. The open is also timed beside
+// the least any open must do: read the file into fresh memory, then load that
+// image into the audio model.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/side_by_side.h"
 #include "bench/tvk/ten_minute_wav.h"
 #include "tvk/app/tvk_app.h"
+#include "tvk/clip/wave_data.h"
 #include "tvk/waveview/plot_draw_list.h"
 #include "tvk/waveview/wave_plot.h"
 
@@ -68,6 +75,61 @@ void BM_OpenTenMinuteStereoWav(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFrames) * 4);
 }
 BENCHMARK(BM_OpenTenMinuteStereoWav)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The file read the plain way: its size, then one read into `into`, or into
+// a fresh buffer that nothing has touched yet. Empty when any step fails.
+struct FileImage {
+    void* bytes = nullptr;
+    size_t size = 0;
+    bool owned = false;
+    FileImage(const FileImage&) = delete;
+    FileImage& operator=(const FileImage&) = delete;
+    explicit FileImage(const std::string& path, void* into = nullptr)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+            owned = into == nullptr;
+            bytes = owned ? std::malloc(size_t(info.st_size)) : into;
+            size_t done = 0;
+            for (ssize_t n; bytes && done < size_t(info.st_size) &&
+                            (n = ::read(fd, static_cast<char*>(bytes) + done, size_t(info.st_size) - done)) > 0;)
+                done += size_t(n);
+            size = done == size_t(info.st_size) ? done : 0;
+        }
+        ::close(fd);
+    }
+    ~FileImage()
+    {
+        if (owned)
+            std::free(bytes);
+    }
+};
+
+// The open beside a read of the file and a load of that image. The read goes
+// into fresh memory, as any read of a file not seen before must (range 0), or
+// into a buffer that was filled before, which leaves out what the system
+// takes to hand out fresh memory (range 1).
+void BM_OpenBesideReadAndLoad(benchmark::State& state)
+{
+    const std::string& path = TenMinuteWav().path;
+    const bool touched = state.range(0) != 0;
+    std::vector<uint8_t> buffer(touched ? size_t(GetFileLength(path.c_str())) : 0, 1);
+    CTVKApp app;
+    CWaveData model;
+    bool ok = true;
+    benchside::SideBySide(
+        state, "open", [&] { ok = app.OpenAudioFile(path.c_str()) == 0 && ok; }, "read_and_load",
+        [&] {
+            const FileImage image(path, touched ? buffer.data() : nullptr);
+            ok = image.size > 0 && model.Load(0, image.bytes, uint32_t(image.size)) == 0 && ok;
+        });
+    if (!ok)
+        state.SkipWithError("open, read or load failed");
+}
+BENCHMARK(BM_OpenBesideReadAndLoad)->Arg(0)->Arg(1)->ArgNames({"touched"})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The first render after an open: view reset to the whole clip, level
 // summaries built, the wave of both channels at a 786-pixel-wide window.

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <malloc.h>
+#include <pthread.h>
 
 #include <new>
 
@@ -60,9 +61,15 @@ bool g_accounting;
 int64_t g_live;
 int64_t g_peak;
 
+bool g_counting;
+pthread_t g_countedThread;
+int64_t g_counted;
+
 // True when this allocation is the one to fail.
 TVK_UNINSTRUMENTED bool Refuse()
 {
+    if (__atomic_load_n(&g_counting, __ATOMIC_ACQUIRE) && pthread_equal(pthread_self(), g_countedThread))
+        __atomic_fetch_add(&g_counted, 1, __ATOMIC_RELAXED);
     if (__atomic_load_n(&g_countdown, __ATOMIC_RELAXED) == 0)
         return false;
     __atomic_fetch_add(&g_seen, 1, __ATOMIC_RELAXED);
@@ -176,6 +183,19 @@ bool DisarmCountdown()
 }
 
 int64_t AllocationsSinceArmed() { return __atomic_load_n(&g_seen, __ATOMIC_SEQ_CST); }
+
+void StartCountingThisThread()
+{
+    g_countedThread = pthread_self();
+    __atomic_store_n(&g_counted, 0, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&g_counting, true, __ATOMIC_SEQ_CST);
+}
+
+int64_t StopCountingThisThread()
+{
+    __atomic_store_n(&g_counting, false, __ATOMIC_SEQ_CST);
+    return __atomic_load_n(&g_counted, __ATOMIC_SEQ_CST);
+}
 
 void StartAccounting()
 {

@@ -1,4 +1,6 @@
 // The pixels lines, dotted lines, frames and clipping cover in a draw list.
+#include <array>
+
 #include "waveview/plot_fixture.h"
 
 namespace {
@@ -116,6 +118,116 @@ TEST(PlotDrawList, WaveColumnsMergeIntoOneRunEach)
     const std::vector<std::string> rows = Rows(list);
     for (int y = 3; y < 8; ++y)
         EXPECT_EQ(rows[size_t(y)].substr(0, 9), "#########") << y;
+}
+
+// Every rectangle of every op, as {left, top, right, bottom}.
+std::vector<std::array<int32_t, 4>> RectsOf(const PlotDrawList& list)
+{
+    std::vector<std::array<int32_t, 4>> out;
+    for (const PlotDrawOp& op : list.Ops())
+        for (const PlotRect& r : op.rects)
+            out.push_back({r.left, r.top, r.right, r.bottom});
+    return out;
+}
+
+// One line (solid or dotted, clipped or not) drawn stepped and drawn pixel by
+// pixel: the same rectangles, so the same pixels.
+void ExpectSameAsPerPixel(PlotPoint from, PlotPoint to, const PlotRect* clip = nullptr, int32_t pen = kPenSolid)
+{
+    PlotDrawList stepped;
+    PlotDrawList perPixel;
+    perPixel.UsePerPixelLines(true);
+    for (PlotDrawList* list : {&stepped, &perPixel}) {
+        if (clip)
+            list->SetClip(*clip);
+        list->StyledLine(from, to, kInk, pen);
+    }
+    ASSERT_EQ(RectsOf(stepped), RectsOf(perPixel))
+        << "(" << from.x << "," << from.y << ") to (" << to.x << "," << to.y << ") pen " << pen;
+}
+
+TEST(PlotDrawList, SteppedLinesCoverThePixelsOfThePerPixelDefinition)
+{
+    // Steep, shallow, diagonal, every direction, lengths from 1 to millions of
+    // pixels, and ends near the +-1e9 the plot's coordinates are held within.
+    constexpr int32_t kFar = 1000000000;
+    const std::vector<std::pair<PlotPoint, PlotPoint>> lines = {
+        {{0, 0}, {1, 0}},
+        {{0, 0}, {0, -1}},
+        {{3, 3}, {4, 4}},
+        {{2, 0}, {4, 10}},
+        {{4, 10}, {2, 0}},
+        {{0, 0}, {10, 3}},
+        {{0, 0}, {-10, 3}},
+        {{0, 0}, {10, -3}},
+        {{0, 0}, {-10, -3}},
+        {{0, 0}, {3, 10}},
+        {{0, 0}, {-3, -10}},
+        {{5, 5}, {-5, -5}},
+        {{0, 0}, {7, 2}},      // runs of ceil and floor of n / m
+        {{0, 0}, {9, 6}},      // halves rounded away from the start
+        {{0, 0}, {1999999, 1}},
+        {{0, 0}, {1, -2000001}},
+        {{-17, 40}, {1234567, -65432}},
+        {{900, -3}, {-2345678, 123457}},
+        {{0, 0}, {300000, 299999}},
+        {{-kFar, -kFar}, {-kFar + 40000, -kFar + 3}},
+        {{kFar, kFar}, {kFar - 3, kFar - 777777}},
+        {{-kFar, 7}, {-kFar + 1048576, 300}},
+        {{kFar, -kFar}, {kFar - 200001, -kFar + 200000}},
+        {{-kFar, 0}, {-kFar + 2, 1000003}},
+    };
+    const PlotRect clip{-40, -30, 900, 500};
+    for (const auto& [from, to] : lines) {
+        ExpectSameAsPerPixel(from, to);
+        ExpectSameAsPerPixel(from, to, &clip);
+        // Dotted lines become a rectangle per dot: only the shorter ones.
+        if (std::max(std::llabs(int64_t(to.x) - from.x), std::llabs(int64_t(to.y) - from.y)) < 50000)
+            ExpectSameAsPerPixel(from, to, nullptr, kPenDot);
+    }
+    // Every short line from two starting points, by pixels too.
+    for (PlotPoint from : {PlotPoint{0, 0}, PlotPoint{-7, 13}})
+        for (int32_t dy = -24; dy <= 24; ++dy)
+            for (int32_t dx = -24; dx <= 24; ++dx) {
+                const PlotPoint to{from.x + dx, from.y + dy};
+                ExpectSameAsPerPixel(from, to);
+                ExpectSameAsPerPixel(from, to, &clip, kPenDot);
+                PlotDrawList stepped;
+                PlotDrawList perPixel;
+                perPixel.UsePerPixelLines(true);
+                stepped.Line({from.x + 30, from.y + 30}, {to.x + 30, to.y + 30}, kInk);
+                perPixel.Line({from.x + 30, from.y + 30}, {to.x + 30, to.y + 30}, kInk);
+                ASSERT_EQ(Rows(stepped, 80, 80), Rows(perPixel, 80, 80)) << dx << "," << dy;
+            }
+    // Lines of random ends within a few thousand pixels.
+    uint32_t state = 12345;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return int32_t(state >> 20) - 2048;
+    };
+    for (int i = 0; i < 2000; ++i) {
+        const PlotPoint from{next(), next()};
+        const PlotPoint to{next(), next()};
+        ExpectSameAsPerPixel(from, to);
+        ExpectSameAsPerPixel(from, to, &clip);
+    }
+}
+
+// Drawing again after Clear keeps the kept ops from mixing into the new list.
+TEST(PlotDrawList, ClearedListsDrawAfreshWithTheirKeptStorage)
+{
+    PlotDrawList list;
+    list.Line({0, 0}, {0, 8}, kInk);
+    list.Text({1, 1}, "a label that is long enough", kInk);
+    list.Invert({2, 2, 5, 5});
+    list.Clear();
+    list.Line({3, 0}, {3, 4}, kInk);
+    list.Text({4, 4}, "b", kInk);
+    ASSERT_EQ(list.Ops().size(), 2u);
+    EXPECT_EQ(RectsOf(list), (std::vector<std::array<int32_t, 4>>{{3, 0, 4, 4}}));
+    EXPECT_EQ(list.Ops()[1].kind, PlotDrawOp::Kind::Text);
+    EXPECT_EQ(list.Ops()[1].text, "b");
+    EXPECT_TRUE(list.Ops()[1].rects.empty());
 }
 
 }  // namespace

@@ -63,7 +63,10 @@ int CTVKApp::OpenAudioFile(const char* path)
     const int64_t length = GetFileLength(path);
     if (length <= 0 || length > kLargestReadableFile)
         return kErrCannotOpen;
-    std::unique_ptr<uint8_t[]> image(new (std::nothrow) uint8_t[size_t(length)]());
+    // Left uninitialised: the read fills every byte or the open fails before
+    // the loader sees any of them, and clearing up to 2 GiB first would only
+    // write the whole buffer twice.
+    std::unique_ptr<uint8_t[]> image(new (std::nothrow) uint8_t[size_t(length)]);
     if (!image)
         return kErrNoMemory;
     if (!ReadWholeFile(path, image.get(), uint32_t(length), nullptr))

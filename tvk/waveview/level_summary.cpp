@@ -45,11 +45,44 @@ bool CLevelSummary::Covers(const int16_t* samples, int64_t count) const
     return m_pSamples && m_pSamples == samples && m_nCount == count;
 }
 
+namespace {
+
+// Whole blocks inside [first, last] are firstBlock .. endBlock - 1; the cut
+// ends around them are read sample by sample.
+int64_t FirstWholeBlock(int64_t first) { return (first + CLevelSummary::kBlockSamples - 1) / CLevelSummary::kBlockSamples; }
+int64_t EndOfWholeBlocks(int64_t last) { return (last + 1) / CLevelSummary::kBlockSamples; }
+
+void PrefetchSamples(const int16_t* samples, int64_t first, int64_t last)
+{
+    constexpr int64_t kLineSamples = 64 / int64_t(sizeof(int16_t));
+    for (int64_t i = first; i <= last; i += kLineSamples)
+        __builtin_prefetch(samples + i);
+    __builtin_prefetch(samples + last);
+}
+
+}  // namespace
+
+void CLevelSummary::Prefetch(int64_t first, int64_t last) const
+{
+    if (!m_pSamples || first < 0 || last < first || last >= m_nCount)
+        return;
+    const int64_t firstBlock = FirstWholeBlock(first);
+    const int64_t endBlock = EndOfWholeBlocks(last);
+    if (firstBlock >= endBlock) {
+        PrefetchSamples(m_pSamples, first, last);
+        return;
+    }
+    if (first < firstBlock * kBlockSamples)
+        PrefetchSamples(m_pSamples, first, firstBlock * kBlockSamples - 1);
+    if (endBlock * kBlockSamples <= last)
+        PrefetchSamples(m_pSamples, endBlock * kBlockSamples, last);
+}
+
 void CLevelSummary::MinMax(int64_t first, int64_t last, int16_t& lo, int16_t& hi) const
 {
     // Whole blocks inside [first, last]; the cut ends are scanned.
-    const int64_t firstBlock = (first + kBlockSamples - 1) / kBlockSamples;
-    const int64_t endBlock = (last + 1) / kBlockSamples;
+    const int64_t firstBlock = FirstWholeBlock(first);
+    const int64_t endBlock = EndOfWholeBlocks(last);
     if (firstBlock >= endBlock) {
         ScanMinMax(m_pSamples, first, last, lo, hi);
         return;

@@ -19,6 +19,11 @@ public:
     // Lowest and highest of samples[first] to samples[last]; both must lie
     // within what was summarised. Reads the samples where a block is cut.
     void MinMax(int64_t first, int64_t last, int16_t& lo, int16_t& hi) const;
+    // Has the processor start fetching the samples MinMax(first, last) reads
+    // where blocks are cut, so that they are at hand when it is called. The
+    // columns of a view lie too far apart in memory for the processor to guess
+    // them on its own.
+    void Prefetch(int64_t first, int64_t last) const;
     // Bytes held beyond the samples themselves.
     int64_t MemoryBytes() const;
 

@@ -12,65 +12,157 @@ bool Intersect(const PlotRect& a, const PlotRect& b, PlotRect& out)
     return out.left < out.right && out.top < out.bottom;
 }
 
-// The pixel runs of a line without its end point: the major axis steps one
-// pixel at a time, the minor coordinate is the nearest pixel to the exact line,
-// and pixels that share a minor coordinate along a steep line (or a row along a
-// shallow one) merge into one rectangle. `emit` gets each run.
-template <typename Emit>
-void LineRuns(PlotPoint from, PlotPoint to, Emit emit)
+// A line without its end point, one pixel wide: the major axis steps one pixel
+// at a time, and pixel i's minor offset is the nearest pixel to the exact line,
+// round((i * m) / n) with halves away from the start, where n and m are the
+// major and minor lengths. Pixels that share a minor coordinate along a steep
+// line (or a row along a shallow one) form one run, which becomes one
+// rectangle.
+struct LineGeometry {
+    bool steep;
+    int64_t n;           // pixels along the major axis, end point left out
+    int64_t m;           // length along the minor axis, 0 <= m <= n
+    int64_t majorStart;
+    int64_t majorStep;   // +1 or -1
+    int64_t minorStart;
+    int64_t minorStep;   // +1 or -1
+};
+
+LineGeometry GeometryOf(PlotPoint from, PlotPoint to)
 {
     const int64_t dx = int64_t(to.x) - from.x;
     const int64_t dy = int64_t(to.y) - from.y;
     const int64_t adx = std::llabs(dx);
     const int64_t ady = std::llabs(dy);
-    const int64_t n = std::max(adx, ady);
-    if (n == 0)
-        return;
     const bool steep = ady > adx;
-    const int64_t majorStep = steep ? (dy > 0 ? 1 : -1) : (dx > 0 ? 1 : -1);
     const int64_t minorDelta = steep ? dx : dy;
-    const int64_t majorStart = steep ? from.y : from.x;
-    const int64_t minorStart = steep ? from.x : from.y;
-    // Rounded minor offset of pixel i, halves away from the start.
-    auto minorAt = [&](int64_t i) {
-        const int64_t num = 2 * i * std::llabs(minorDelta) + n;
-        const int64_t off = num / (2 * n);
-        return minorStart + (minorDelta < 0 ? -off : off);
-    };
-    int64_t runStart = 0;
-    int64_t runMinor = minorAt(0);
-    for (int64_t i = 1; i <= n; ++i) {
-        const int64_t minor = i < n ? minorAt(i) : runMinor + 1;
-        if (i < n && minor == runMinor)
-            continue;
-        // Pixels runStart .. i - 1 along the major axis.
-        int64_t a = majorStart + majorStep * runStart;
-        int64_t b = majorStart + majorStep * (i - 1);
-        if (a > b)
-            std::swap(a, b);
-        if (steep)
-            emit(PlotRect{int32_t(runMinor), int32_t(a), int32_t(runMinor + 1), int32_t(b + 1)});
-        else
-            emit(PlotRect{int32_t(a), int32_t(runMinor), int32_t(b + 1), int32_t(runMinor + 1)});
-        runStart = i;
-        runMinor = minor;
+    return {steep,
+            std::max(adx, ady),
+            std::llabs(minorDelta),
+            steep ? from.y : from.x,
+            steep ? (dy > 0 ? 1 : -1) : (dx > 0 ? 1 : -1),
+            steep ? from.x : from.y,
+            minorDelta < 0 ? -1 : 1};
+}
+
+// The rectangle of the run of pixels first .. last along the major axis at
+// minor offset k.
+template <typename Emit>
+void EmitRun(const LineGeometry& g, int64_t first, int64_t last, int64_t k, Emit& emit)
+{
+    int64_t a = g.majorStart + g.majorStep * first;
+    int64_t b = g.majorStart + g.majorStep * last;
+    if (a > b)
+        std::swap(a, b);
+    const int64_t minor = g.minorStart + g.minorStep * k;
+    if (g.steep)
+        emit(PlotRect{int32_t(minor), int32_t(a), int32_t(minor + 1), int32_t(b + 1)});
+    else
+        emit(PlotRect{int32_t(a), int32_t(minor), int32_t(b + 1), int32_t(minor + 1)});
+}
+
+// The runs stepped one run at a time with an error term, no division in the
+// loop. Pixel i has offset k or more once 2im + n >= 2kn, so run k (k >= 1)
+// starts at s(k) = ceil((2k - 1)n / 2m); from one run start to the next the
+// numerator grows by 2n, that is by q whole steps of 2m and a remainder r.
+template <typename Emit>
+void SteppedLineRuns(PlotPoint from, PlotPoint to, Emit emit)
+{
+    const LineGeometry g = GeometryOf(from, to);
+    if (g.n == 0)
+        return;
+    if (g.m == 0) {
+        EmitRun(g, 0, g.n - 1, 0, emit);
+        return;
     }
+    // n / 2m once per line; n < 2^32 always, so the division is a 32-bit one
+    // whenever 2m does not exceed n.
+    const int64_t d = 2 * g.m;
+    const int64_t q1 = d > g.n ? 0 : int64_t(uint32_t(g.n) / uint32_t(d));
+    const int64_t r1 = g.n - q1 * d;
+    // s(1) = ceil(n / 2m); e = s * 2m - numerator, kept in [0, 2m).
+    int64_t s = q1 + (r1 != 0);
+    int64_t e = r1 != 0 ? d - r1 : 0;
+    const int64_t q = 2 * q1 + (2 * r1 >= d);
+    const int64_t r = 2 * r1 - (2 * r1 >= d ? d : 0);
+    int64_t start = 0;
+    int64_t k = 0;
+    while (s < g.n) {
+        EmitRun(g, start, s - 1, k, emit);
+        start = s;
+        ++k;
+        s += q;
+        e -= r;
+        if (e < 0) {
+            ++s;
+            e += d;
+        }
+    }
+    EmitRun(g, start, g.n - 1, k, emit);
+}
+
+// The same runs found pixel by pixel, each pixel's offset divided out on its
+// own: the plain definition the stepped runs must match.
+template <typename Emit>
+void PerPixelLineRuns(PlotPoint from, PlotPoint to, Emit emit)
+{
+    const LineGeometry g = GeometryOf(from, to);
+    if (g.n == 0)
+        return;
+    auto offsetAt = [&](int64_t i) { return (2 * i * g.m + g.n) / (2 * g.n); };
+    int64_t runStart = 0;
+    int64_t runOffset = offsetAt(0);
+    for (int64_t i = 1; i <= g.n; ++i) {
+        const int64_t offset = i < g.n ? offsetAt(i) : runOffset + 1;
+        if (i < g.n && offset == runOffset)
+            continue;
+        EmitRun(g, runStart, i - 1, runOffset, emit);
+        runStart = i;
+        runOffset = offset;
+    }
+}
+
+template <typename Emit>
+void LineRuns(bool perPixel, PlotPoint from, PlotPoint to, Emit emit)
+{
+    if (perPixel)
+        PerPixelLineRuns(from, to, emit);
+    else
+        SteppedLineRuns(from, to, emit);
 }
 
 }  // namespace
 
 void PlotDrawList::Clear()
 {
-    m_ops.clear();
+    // The ops stay, emptied, for the next drawing to fill again: drawing the
+    // same again allocates nothing.
+    for (size_t i = 0; i < m_nOps; ++i) {
+        m_ops[i].rects.clear();
+        m_ops[i].text.clear();
+    }
+    m_nOps = 0;
     m_bClip = false;
+}
+
+PlotDrawOp& PlotDrawList::AddOp(PlotDrawOp::Kind kind, PlotColor color)
+{
+    if (m_nOps == m_ops.size())
+        m_ops.emplace_back();
+    PlotDrawOp& op = m_ops[m_nOps++];
+    op.kind = kind;
+    op.color = color;
+    op.at = {};
+    return op;
 }
 
 PlotRect* PlotDrawList::AddRect(PlotDrawOp::Kind kind, PlotColor color)
 {
-    if (m_ops.empty() || m_ops.back().kind != kind || (kind != PlotDrawOp::Kind::Invert && m_ops.back().color != color))
-        m_ops.push_back(PlotDrawOp{kind, color, {}, {}, {}});
-    m_ops.back().rects.emplace_back();
-    return &m_ops.back().rects.back();
+    PlotDrawOp* last = m_nOps > 0 ? &m_ops[m_nOps - 1] : nullptr;
+    if (!last || last->kind != kind || (kind != PlotDrawOp::Kind::Invert && last->color != color))
+        last = &AddOp(kind, color);
+    last->rects.emplace_back();
+    return &last->rects.back();
 }
 
 void PlotDrawList::Fill(const PlotRect& rect, PlotColor color)
@@ -81,8 +173,8 @@ void PlotDrawList::Fill(const PlotRect& rect, PlotColor color)
     // A run that continues the previous one in the same column or row joins
     // it: the strokes of a wave column and the joins between columns become
     // about one rectangle per column.
-    if (!m_ops.empty() && m_ops.back().kind == PlotDrawOp::Kind::Fill && m_ops.back().color == color) {
-        PlotRect& last = m_ops.back().rects.back();
+    if (m_nOps > 0 && m_ops[m_nOps - 1].kind == PlotDrawOp::Kind::Fill && m_ops[m_nOps - 1].color == color) {
+        PlotRect& last = m_ops[m_nOps - 1].rects.back();
         if (last.left == cut.left && last.right == cut.right && cut.top <= last.bottom && cut.bottom >= last.top) {
             last.top = std::min(last.top, cut.top);
             last.bottom = std::max(last.bottom, cut.bottom);
@@ -99,7 +191,7 @@ void PlotDrawList::Fill(const PlotRect& rect, PlotColor color)
 
 void PlotDrawList::Line(PlotPoint from, PlotPoint to, PlotColor color)
 {
-    LineRuns(from, to, [&](const PlotRect& run) { Fill(run, color); });
+    LineRuns(m_bPerPixelLines, from, to, [&](const PlotRect& run) { Fill(run, color); });
 }
 
 void PlotDrawList::StyledLine(PlotPoint from, PlotPoint to, PlotColor color, int32_t penStyle)
@@ -116,7 +208,7 @@ void PlotDrawList::StyledLine(PlotPoint from, PlotPoint to, PlotColor color, int
     }
     // Otherwise dot by dot: pixel i along the line is painted when (i / 3) is even.
     int64_t index = 0;
-    LineRuns(from, to, [&](const PlotRect& run) {
+    LineRuns(m_bPerPixelLines, from, to, [&](const PlotRect& run) {
         const bool vertical = RectWidth(run) == 1 && RectHeight(run) > 1;
         const int32_t length = vertical ? RectHeight(run) : RectWidth(run);
         const bool forward = vertical ? to.y >= from.y : to.x >= from.x;
@@ -144,7 +236,9 @@ void PlotDrawList::Frame(const PlotRect& rect, PlotColor color)
 
 void PlotDrawList::Text(PlotPoint topLeft, const std::string& text, PlotColor color)
 {
-    m_ops.push_back(PlotDrawOp{PlotDrawOp::Kind::Text, color, {}, text, topLeft});
+    PlotDrawOp& op = AddOp(PlotDrawOp::Kind::Text, color);
+    op.text = text;
+    op.at = topLeft;
 }
 
 void PlotDrawList::Invert(const PlotRect& rect)

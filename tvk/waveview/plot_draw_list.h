@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,12 +49,23 @@ public:
     void SetClip(const PlotRect& rect);
     void RemoveClip();
 
-    const std::vector<PlotDrawOp>& Ops() const { return m_ops; }
+    // Lines found pixel by pixel, each pixel's minor coordinate divided out on
+    // its own, instead of stepped run by run: the plain definition the stepped
+    // lines match pixel for pixel, kept for the tests and benchmarks that
+    // compare the two. Clear keeps the choice.
+    void UsePerPixelLines(bool use) { m_bPerPixelLines = use; }
+
+    std::span<const PlotDrawOp> Ops() const { return {m_ops.data(), m_nOps}; }
 
 private:
+    PlotDrawOp& AddOp(PlotDrawOp::Kind kind, PlotColor color);
     PlotRect* AddRect(PlotDrawOp::Kind kind, PlotColor color);
 
+    // The first m_nOps are the list; the rest are ops of earlier drawings kept
+    // with their storage for the next ones.
     std::vector<PlotDrawOp> m_ops;
+    size_t m_nOps = 0;
     bool m_bClip = false;
+    bool m_bPerPixelLines = false;
     PlotRect m_rcClip{};
 };

@@ -23,6 +23,7 @@ int CWavePlot::Render(PlotDrawList& list, const CPlotTextMeasure& labels, int re
     if (reset)
         ResetRanges();
     list.Clear();
+    list.UsePerPixelLines(m_bPerPixelLines);
     list.Fill(m_rcClient, m_crBack);
     if (!m_pfnDataSource) {
         ResetRanges();
@@ -153,7 +154,12 @@ int CWavePlot::BuildWavePolyline(std::vector<PlotPoint>& points, const int16_t* 
         // Columns of spp samples counted from sample 0; the loop starts at the
         // first column that reaches the view.
         int64_t j = lo > 0 ? lo / spp : 0;
+        const bool summarised = summary && summary->Covers(samples, n);
+        // How many columns ahead the summary's cut ends are fetched.
+        constexpr int64_t kFetchAhead = 6;
         for (; j < n; ++j) {
+            if (summarised && m_bSummaryPrefetch && j + kFetchAhead < n / spp)
+                summary->Prefetch((j + kFetchAhead) * spp, std::min((j + kFetchAhead + 1) * spp, n) - 1);
             int64_t c = j * spp;
             const int64_t d = (j + 1) * spp - 1;
             if (c >= n && (j - 1) * spp <= n - 1)
@@ -165,7 +171,7 @@ int CWavePlot::BuildWavePolyline(std::vector<PlotPoint>& points, const int16_t* 
             const int64_t last = std::min(d, n - 1);
             int16_t low;
             int16_t high;
-            if (summary && summary->Covers(samples, n))
+            if (summarised)
                 summary->MinMax(c, last, low, high);
             else
                 ScanMinMax(samples, c, last, low, high);
@@ -188,6 +194,7 @@ int CWavePlot::BuildWavePolyline(std::vector<PlotPoint>& points, const int16_t* 
 int CWavePlot::Paint(PlotDrawList& overlay, const PlotRect& client) const
 {
     overlay.Clear();
+    overlay.UsePerPixelLines(m_bPerPixelLines);
     if (RectWidth(client) != RectWidth(m_rcClient) || RectHeight(client) != RectHeight(m_rcClient))
         return 0;
     InvertSelection(overlay, client);

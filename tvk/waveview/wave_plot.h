@@ -163,6 +163,12 @@ public:
                           const PlotRect& rect, const CLevelSummary* summary) const;
     // Whether renders take column extremes from the level summaries.
     void UseLevelSummaries(bool use) { m_bUseSummaries = use; }
+    // Whether the lists Render and Paint fill draw their lines pixel by pixel
+    // (PlotDrawList::UsePerPixelLines), for comparisons with the stepped lines.
+    void UsePerPixelLines(bool use) { m_bPerPixelLines = use; }
+    // Whether the wave's columns have the summary fetch the samples of the
+    // columns ahead (CLevelSummary::Prefetch), for comparisons without it.
+    void UseSummaryPrefetch(bool use) { m_bSummaryPrefetch = use; }
     int64_t SummaryMemoryBytes() const;
 
 private:
@@ -204,5 +210,7 @@ private:
     AudioDataSource m_pfnDataSource;
     PlotCursor m_mouseCursor;
     bool m_bUseSummaries;
+    bool m_bPerPixelLines = false;
+    bool m_bSummaryPrefetch = true;
     CLevelSummary m_summary[2];
 };

@@ -3,6 +3,9 @@
 // per-column scan; and the screenshot of a stereo clip.
 #include <cstring>
 
+#include <wx/dcmemory.h>
+
+#include "tvk/waveview/ui/plot_canvas.h"
 #include "waveview/ui/wave_view_fixture.h"
 
 namespace {
@@ -165,6 +168,49 @@ TEST_F(WaveViewPixelTest, SummaryRenderPaintsWhatAPerColumnScanPaints)
         EXPECT_EQ(0, std::memcmp(summary.GetData(), scanned.GetData(),
                                  size_t(summary.GetWidth() * summary.GetHeight() * 3)))
             << start << ".." << end;
+    }
+}
+
+// Fills and inversions set straight on the pixels paint what the graphics
+// context paints for them: the back buffer and the composed frame against the
+// same lists drawn op by op through the context.
+TEST_F(WaveViewPixelTest, PixelsSetDirectlyMatchTheGraphicsContext)
+{
+    std::vector<int16_t> noise(48000 * 20);
+    uint32_t state = 7;
+    for (int16_t& v : noise) {
+        state = state * 1664525u + 1013904223u;
+        v = int16_t(state >> 16);
+    }
+    Open(noise, Tone(noise.size(), 50, 48000, 30000));
+    ctrl->SetSelection(200000, 420000);
+    ctrl->SetCursorPos(500000);
+    const wxRect client = ctrl->GetClientRect();
+    const PlotRect clientRect{client.x, client.y, client.GetRight() + 1, client.GetBottom() + 1};
+    for (auto [start, end] : {std::pair{0, 959999}, {300000, 300700}}) {
+        SCOPED_TRACE(start);
+        ASSERT_EQ(ctrl->ShowRange(start, end), 1);
+        wxBitmap reference(ctrl->GetBackBuffer().GetSize(), 24);
+        wxMemoryDC dc(reference);
+        CDcTextMeasure font(dc, ctrl->GetLabelFont());
+        PlotDrawList list;
+        ASSERT_EQ(ctrl->GetPlot().Render(list, font, 0), 1);
+        ExecuteDrawList(dc, list, ctrl->GetLabelFont(), false);
+        const wxImage back = BackBuffer();
+        dc.SelectObject(wxNullBitmap);
+        const wxImage plain = reference.ConvertToImage();
+        const size_t bytes = size_t(back.GetWidth() * back.GetHeight() * 3);
+        EXPECT_EQ(0, std::memcmp(back.GetData(), plain.GetData(), bytes));
+        // The frame: the back buffer with the overlay drawn through the context.
+        dc.SelectObject(reference);
+        dc.DrawBitmap(ctrl->GetBackBuffer(), 0, 0);
+        ASSERT_EQ(ctrl->GetPlot().Paint(list, clientRect), 1);
+        ExecuteDrawList(dc, list, ctrl->GetLabelFont(), false);
+        dc.SelectObject(wxNullBitmap);
+        const wxImage shown = ctrl->ComposeFrame().ConvertToImage();
+        const wxImage plainFrame = reference.ConvertToImage();
+        EXPECT_EQ(0, std::memcmp(shown.GetData(), plainFrame.GetData(), bytes));
+        EXPECT_NE(0, std::memcmp(shown.GetData(), back.GetData(), bytes));
     }
 }
 

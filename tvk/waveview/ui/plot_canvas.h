@@ -1,8 +1,11 @@
 // Executes the plot's draw lists on a wx device context: fills in runs of one
 // colour as one path, antialiasing off so rectangles cover whole pixels, dotted
 // lines as a repeating pattern with transparent gaps, inversions as a
-// difference with white, and texts in the label font.
+// difference with white, and texts in the label font; on an image in memory,
+// fills and inversions are set straight on its pixels.
 #pragma once
+
+#include <cairo.h>
 
 #include <wx/dc.h>
 #include <wx/font.h>
@@ -26,4 +29,16 @@ PlotTextMetrics WindowTextMetrics(wxWindow* window);
 
 wxColour ToWxColour(PlotColor color);
 
-void ExecuteDrawList(wxDC& dc, const PlotDrawList& list, const wxFont& font);
+// On a DC whose graphics context draws untransformed on an image in memory (a
+// memory DC's bitmap), fills and inversions are set straight on its pixels and
+// only texts and dots go through the context: the same pixels, without
+// turning thousands of rectangles into paths. `pixels` false sends every op
+// through the context, as a plain reference.
+void ExecuteDrawList(wxDC& dc, const PlotDrawList& list, const wxFont& font, bool pixels = true);
+
+// Executes a list of fills and inversions on the pixels of the image surface
+// the context draws on (24-bit RGB or 32-bit ARGB, every pixel opaque,
+// untransformed and unclipped), cut to the image: the pixels ExecuteDrawList
+// paints, without a graphics context, so that it allocates nothing. False, with
+// nothing drawn, for a list with texts or dots or a surface of another kind.
+bool ExecuteOnPixels(cairo_t* cr, const PlotDrawList& list);

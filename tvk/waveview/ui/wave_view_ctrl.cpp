@@ -151,28 +151,36 @@ int CWaveViewCtrl::Render(int reset)
     return result;
 }
 
-bool CWaveViewCtrl::ComposeInto(wxBitmap& frame)
+bool CWaveViewCtrl::Compose()
 {
     if (!m_backBuffer.IsOk())
         return false;
     const wxRect client = GetClientRect();
-    PlotDrawList overlay;
-    if (!m_plot.Paint(overlay, ToPlotRect(client)))
+    if (!m_plot.Paint(m_overlay, ToPlotRect(client)))
         return false;
-    if (!frame.IsOk() || frame.GetSize() != m_backBuffer.GetSize())
-        frame = wxBitmap(m_backBuffer.GetSize(), 24);
-    wxMemoryDC dc(frame);
-    dc.DrawBitmap(m_backBuffer, 0, 0);
-    ExecuteDrawList(dc, overlay, m_labelFont);
-    dc.SelectObject(wxNullBitmap);
+    if (!m_frame.IsOk() || m_frame.GetSize() != m_backBuffer.GetSize())
+        m_frame = wxBitmap(m_backBuffer.GetSize(), 24);
+    // The back buffer copied in and the overlay set straight on the pixels:
+    // no device context and no graphics objects, so nothing is allocated.
+    cairo_t* cr = m_frame.CairoCreate();
+    if (!cr)
+        return false;
+    m_backBuffer.Draw(cr, 0, 0, false);
+    const bool done = ExecuteOnPixels(cr, m_overlay);
+    cairo_destroy(cr);
+    if (!done) {
+        wxMemoryDC dc(m_frame);
+        ExecuteDrawList(dc, m_overlay, m_labelFont);
+        dc.SelectObject(wxNullBitmap);
+    }
     return true;
 }
 
-wxBitmap CWaveViewCtrl::ComposeFrame()
+const wxBitmap& CWaveViewCtrl::ComposeFrame()
 {
-    wxBitmap frame;
-    ComposeInto(frame);
-    return frame;
+    if (!Compose())
+        m_frame = wxBitmap();
+    return m_frame;
 }
 
 void CWaveViewCtrl::OnSize(wxSizeEvent& event)
@@ -191,7 +199,7 @@ void CWaveViewCtrl::OnSize(wxSizeEvent& event)
 void CWaveViewCtrl::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
-    if (ComposeInto(m_frame))
+    if (Compose())
         dc.DrawBitmap(m_frame, 0, 0);
 }
 

@@ -63,9 +63,13 @@ public:
     CWavePlot& GetPlot() { return m_plot; }
     wxScrollBar* GetScrollBar() const { return m_pScrollBar; }
     // The last render, and that image as a paint shows it (selection inverted,
-    // cursor drawn); invalid before the first size.
+    // cursor drawn); invalid before the first size. The frame is composed into
+    // one bitmap the control keeps for its size, so the next composition
+    // overwrites what this returned.
     const wxBitmap& GetBackBuffer() const { return m_backBuffer; }
-    wxBitmap ComposeFrame();
+    const wxBitmap& ComposeFrame();
+    // The font the ruler labels are drawn in.
+    const wxFont& GetLabelFont() const { return m_labelFont; }
     bool IsAutoScrolling() const { return m_nTimerId != -1; }
     PlotCursor GetShownCursor() const { return m_shownCursor; }
 
@@ -89,7 +93,7 @@ private:
     void StopAutoScroll();
     void RepaintPlotArea();
     void ShowCursorShape(PlotCursor shape);
-    bool ComposeInto(wxBitmap& frame);
+    bool Compose();
 
     CWavePlot m_plot;
     wxScrollBar* m_pScrollBar;
@@ -98,7 +102,10 @@ private:
     int m_nAutoScrollDir;
     PlotScrollInfo m_scroll;
     wxBitmap m_backBuffer;
+    // What the paint shows, and the overlay drawn over the back buffer into it;
+    // both are kept so that composing allocates nothing once the size is set.
     wxBitmap m_frame;
+    PlotDrawList m_overlay;
     wxFont m_labelFont;
     PlotCursor m_shownCursor;
     std::atomic<bool> m_bRepaintPosted;
