@@ -191,10 +191,14 @@ TEST_F(WxAppTest, ClosingTheWindowWhileAClipPlaysStopsTheAuditionFirst)
         return n;
     };
     EXPECT_GT(inked(wave->ComposeFrame().ConvertToImage()), RectWidth(plot));
-    // Other tests' windows share the display: raise this one above them.
-    m_app->MainWindow()->Raise();
+    // Other tests' windows share the display and open at its top left corner:
+    // this one moves to the bottom right and stays above them.
+    wxFrame* window = m_app->MainWindow();
+    const wxRect screen = wxGetClientDisplayRect();
+    window->Move(screen.GetRight() - window->GetSize().x, screen.GetBottom() - window->GetSize().y);
     bool drawn = false;
     for (const auto until = Clock::now() + std::chrono::seconds(10); !drawn && Clock::now() < until;) {
+        window->Raise();
         Pump(std::chrono::milliseconds(50));
         drawn = inked(OnScreen(wave)) > RectWidth(plot);
     }
