@@ -91,4 +91,33 @@ TEST_F(SummaryRenderTest, SummaryRenderPaintsTheSamePixelsAsAPerColumnScan)
     EXPECT_LE(plot.SummaryMemoryBytes() * 128, int64_t(2 * 300007 * 2));
 }
 
+// Columns many blocks wide, whose cut ends are read only where their block
+// reaches beyond the column's whole blocks: the columns begun ahead and those
+// read on the spot paint what a plain scan paints.
+TEST_F(SummaryRenderTest, WideColumnsPaintTheSamePixelsAsAPerColumnScan)
+{
+    constexpr int64_t kFrames = 3000017;
+    Show(Bursty(size_t(kFrames), 21), Bursty(size_t(kFrames), 22), 48000, {0, 0, 1280, 720});
+    const ViewCase views[] = {{0, kFrames - 1}, {777, 2500000}, {1234567, kFrames - 1}, {100000, 1500000}};
+    for (const ViewCase& v : views) {
+        plot.SetViewRange(v.start, v.end, 0, 1);
+        PlotDrawList scanned;
+        plot.UseLevelSummaries(false);
+        ASSERT_EQ(plot.Render(scanned, font, 0), 1);
+        PixelImage b(1280, 720);
+        b.Execute(scanned, font);
+        EXPECT_GT(b.Count({0, 0, 1280, 720}, plot.GetWaveColor()), 500) << v.start;
+        plot.UseLevelSummaries(true);
+        for (bool ahead : {true, false}) {
+            plot.UseSummaryPrefetch(ahead);
+            PlotDrawList withSummary;
+            ASSERT_EQ(plot.Render(withSummary, font, 0), 1);
+            PixelImage a(1280, 720);
+            a.Execute(withSummary, font);
+            EXPECT_TRUE(a == b) << v.start << ".." << v.end << (ahead ? " begun ahead" : "");
+        }
+    }
+    plot.UseSummaryPrefetch(true);
+}
+
 }  // namespace

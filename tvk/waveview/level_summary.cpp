@@ -62,51 +62,65 @@ void PrefetchSamples(const int16_t* samples, int64_t first, int64_t last)
 
 }  // namespace
 
-void CLevelSummary::Prefetch(int64_t first, int64_t last) const
+bool CLevelSummary::Beyond(int64_t block, int16_t lo, int16_t hi) const
 {
-    if (!m_pSamples || first < 0 || last < first || last >= m_nCount)
-        return;
-    const int64_t firstBlock = FirstWholeBlock(first);
-    const int64_t endBlock = EndOfWholeBlocks(last);
-    if (firstBlock >= endBlock) {
-        PrefetchSamples(m_pSamples, first, last);
+    return m_min[size_t(block)] < lo || m_max[size_t(block)] > hi;
+}
+
+CLevelSummary::Column CLevelSummary::Begin(int64_t first, int64_t last, bool fetch) const
+{
+    Column column{first, last, FirstWholeBlock(first), EndOfWholeBlocks(last), 0, 0};
+    if (column.firstBlock >= column.endBlock) {
+        if (fetch)
+            PrefetchSamples(m_pSamples, first, last);
+        return column;
+    }
+    int16_t a = m_min[size_t(column.firstBlock)];
+    int16_t b = m_max[size_t(column.firstBlock)];
+    for (int64_t k = column.firstBlock + 1; k < column.endBlock; ++k) {
+        a = std::min(a, m_min[size_t(k)]);
+        b = std::max(b, m_max[size_t(k)]);
+    }
+    column.lo = a;
+    column.hi = b;
+    if (fetch) {
+        if (first < column.firstBlock * kBlockSamples && Beyond(column.firstBlock - 1, a, b))
+            PrefetchSamples(m_pSamples, first, column.firstBlock * kBlockSamples - 1);
+        if (column.endBlock * kBlockSamples <= last && Beyond(column.endBlock, a, b))
+            PrefetchSamples(m_pSamples, column.endBlock * kBlockSamples, last);
+    }
+    return column;
+}
+
+void CLevelSummary::Finish(const Column& column, int16_t& lo, int16_t& hi) const
+{
+    if (column.firstBlock >= column.endBlock) {
+        ScanMinMax(m_pSamples, column.first, column.last, lo, hi);
         return;
     }
-    if (first < firstBlock * kBlockSamples)
-        PrefetchSamples(m_pSamples, first, firstBlock * kBlockSamples - 1);
-    if (endBlock * kBlockSamples <= last)
-        PrefetchSamples(m_pSamples, endBlock * kBlockSamples, last);
+    int16_t a = column.lo;
+    int16_t b = column.hi;
+    // A cut end whose block lies within the extremes found so far holds no
+    // sample beyond them, and is not read: most columns of a long view are
+    // answered by their whole blocks alone.
+    auto cutEnd = [&](int64_t from, int64_t to, int64_t block) {
+        if (from > to || !Beyond(block, a, b))
+            return;
+        int16_t edgeLo;
+        int16_t edgeHi;
+        ScanMinMax(m_pSamples, from, to, edgeLo, edgeHi);
+        a = std::min(a, edgeLo);
+        b = std::max(b, edgeHi);
+    };
+    cutEnd(column.first, column.firstBlock * kBlockSamples - 1, column.firstBlock - 1);
+    cutEnd(column.endBlock * kBlockSamples, column.last, column.endBlock);
+    lo = a;
+    hi = b;
 }
 
 void CLevelSummary::MinMax(int64_t first, int64_t last, int16_t& lo, int16_t& hi) const
 {
-    // Whole blocks inside [first, last]; the cut ends are scanned.
-    const int64_t firstBlock = FirstWholeBlock(first);
-    const int64_t endBlock = EndOfWholeBlocks(last);
-    if (firstBlock >= endBlock) {
-        ScanMinMax(m_pSamples, first, last, lo, hi);
-        return;
-    }
-    int16_t a = m_min[size_t(firstBlock)];
-    int16_t b = m_max[size_t(firstBlock)];
-    for (int64_t k = firstBlock + 1; k < endBlock; ++k) {
-        a = std::min(a, m_min[size_t(k)]);
-        b = std::max(b, m_max[size_t(k)]);
-    }
-    int16_t edgeLo;
-    int16_t edgeHi;
-    if (first < firstBlock * kBlockSamples) {
-        ScanMinMax(m_pSamples, first, firstBlock * kBlockSamples - 1, edgeLo, edgeHi);
-        a = std::min(a, edgeLo);
-        b = std::max(b, edgeHi);
-    }
-    if (endBlock * kBlockSamples <= last) {
-        ScanMinMax(m_pSamples, endBlock * kBlockSamples, last, edgeLo, edgeHi);
-        a = std::min(a, edgeLo);
-        b = std::max(b, edgeHi);
-    }
-    lo = a;
-    hi = b;
+    Finish(Begin(first, last, false), lo, hi);
 }
 
 int64_t CLevelSummary::MemoryBytes() const

@@ -1,7 +1,8 @@
 // The lowest and highest sample of every block of 512 samples of one channel,
 // so that the extremes of a long run of samples come from a few block entries
-// and only its ragged ends are read sample by sample. Built once per clip and
-// after each edit; it costs 4 bytes per 1024 bytes of samples.
+// and only its ragged ends are read sample by sample, and those only where
+// their block reaches beyond the rest. Built once per clip and after each
+// edit; it costs 4 bytes per 1024 bytes of samples.
 #pragma once
 
 #include <cstdint>
@@ -17,17 +18,33 @@ public:
     // Whether it was built from exactly these samples.
     bool Covers(const int16_t* samples, int64_t count) const;
     // Lowest and highest of samples[first] to samples[last]; both must lie
-    // within what was summarised. Reads the samples where a block is cut.
+    // within what was summarised. Reads the samples where a block is cut and
+    // that block's extremes lie beyond those of the whole blocks.
     void MinMax(int64_t first, int64_t last, int16_t& lo, int16_t& hi) const;
-    // Has the processor start fetching the samples MinMax(first, last) reads
-    // where blocks are cut, so that they are at hand when it is called. The
-    // columns of a view lie too far apart in memory for the processor to guess
-    // them on its own.
-    void Prefetch(int64_t first, int64_t last) const;
+
+    // MinMax in two halves, so that a caller can begin columns ahead of the
+    // one it finishes: Begin takes the whole blocks and, when asked, has the
+    // processor start fetching the cut ends Finish will read. The columns of a
+    // view lie too far apart in memory for the processor to guess them on its
+    // own.
+    struct Column {
+        int64_t first;
+        int64_t last;
+        int64_t firstBlock;  // whole blocks firstBlock .. endBlock - 1
+        int64_t endBlock;
+        int16_t lo;          // their extremes, when there are any
+        int16_t hi;
+    };
+    Column Begin(int64_t first, int64_t last, bool fetch) const;
+    void Finish(const Column& column, int16_t& lo, int16_t& hi) const;
+
     // Bytes held beyond the samples themselves.
     int64_t MemoryBytes() const;
 
 private:
+    // Whether the block holds a sample below lo or above hi.
+    bool Beyond(int64_t block, int16_t lo, int16_t hi) const;
+
     const int16_t* m_pSamples = nullptr;
     int64_t m_nCount = 0;
     std::vector<int16_t> m_min;

@@ -155,11 +155,16 @@ int CWavePlot::BuildWavePolyline(std::vector<PlotPoint>& points, const int16_t* 
         // first column that reaches the view.
         int64_t j = lo > 0 ? lo / spp : 0;
         const bool summarised = summary && summary->Covers(samples, n);
-        // How many columns ahead the summary's cut ends are fetched.
+        // Whole columns are begun this many ahead of the one finished, so that
+        // the samples they read have arrived by then; ahead[k % kRing] holds
+        // column k, and the columns from `begun` on are not begun yet.
         constexpr int64_t kFetchAhead = 6;
+        constexpr int64_t kRing = kFetchAhead + 1;
+        CLevelSummary::Column ahead[kRing];
+        const int64_t wholeColumns = n / spp;
+        const bool fetch = summarised && m_bSummaryPrefetch;
+        int64_t begun = j;
         for (; j < n; ++j) {
-            if (summarised && m_bSummaryPrefetch && j + kFetchAhead < n / spp)
-                summary->Prefetch((j + kFetchAhead) * spp, std::min((j + kFetchAhead + 1) * spp, n) - 1);
             int64_t c = j * spp;
             const int64_t d = (j + 1) * spp - 1;
             if (c >= n && (j - 1) * spp <= n - 1)
@@ -171,15 +176,20 @@ int CWavePlot::BuildWavePolyline(std::vector<PlotPoint>& points, const int16_t* 
             const int64_t last = std::min(d, n - 1);
             int16_t low;
             int16_t high;
-            if (summarised)
+            if (fetch) {
+                begun = std::max(begun, j);
+                for (; begun <= j + kFetchAhead && begun < wholeColumns; ++begun)
+                    ahead[begun % kRing] = summary->Begin(begun * spp, (begun + 1) * spp - 1, true);
+            }
+            if (fetch && j < begun)
+                summary->Finish(ahead[j % kRing], low, high);
+            else if (summarised)
                 summary->MinMax(c, last, low, high);
             else
                 ScanMinMax(samples, c, last, low, high);
-            PlotPoint p;
-            DataToPixel(p, double(c), low, rect);
-            points.push_back(p);
-            DataToPixel(p, double(c), high, rect);
-            points.push_back(p);
+            const int32_t x = SampleToPixelX(double(c), rect);
+            points.push_back({x, LevelToPixelY(low, rect)});
+            points.push_back({x, LevelToPixelY(high, rect)});
         }
     } else {
         for (int64_t s = std::clamp<int64_t>(lo, 0, n - 1); s < n && s <= hi; ++s) {

@@ -243,16 +243,26 @@ int CWavePlot::SamplesPerPixel(int64_t& spp, const PlotRect& rect) const
     return 1;
 }
 
+int32_t CWavePlot::SampleToPixelX(double sample, const PlotRect& rect) const
+{
+    const double width = RectWidth(rect);
+    // A view of one sample puts it at the left edge rather than dividing by 0.
+    const double span = m_dViewEnd - m_dViewStart;
+    return ToPixel(span != 0 ? rect.left + width * (sample - m_dViewStart) / span : rect.left);
+}
+
+int32_t CWavePlot::LevelToPixelY(double amplitude, const PlotRect& rect)
+{
+    const double height = RectHeight(rect);
+    return ToPixel(rect.top + (height - 1) * (amplitude - kAmpHigh) / (kAmpLow - kAmpHigh));
+}
+
 int CWavePlot::DataToPixel(PlotPoint& out, double sample, double amplitude, const PlotRect& rect) const
 {
     const double vs = m_dViewStart;
     const double ve = m_dViewEnd;
-    const double width = RectWidth(rect);
-    const double height = RectHeight(rect);
-    // A view of one sample puts it at the left edge rather than dividing by 0.
-    const double span = ve - vs;
-    out.x = ToPixel(span != 0 ? rect.left + width * (sample - vs) / span : rect.left);
-    out.y = ToPixel(rect.top + (height - 1) * (amplitude - kAmpHigh) / (kAmpLow - kAmpHigh));
+    out.x = SampleToPixelX(sample, rect);
+    out.y = LevelToPixelY(amplitude, rect);
     return sample >= std::min(vs, ve) && sample <= std::max(vs, ve) && out.x >= rect.left && out.x < rect.right &&
            amplitude >= m_dAmpMin && amplitude <= m_dAmpMax && out.y >= rect.top && out.y < rect.bottom;
 }

@@ -108,6 +108,10 @@ public:
     // Mapping.
     int SamplesPerPixel(int64_t& spp, const PlotRect& rect) const;
     int DataToPixel(PlotPoint& out, double sample, double amplitude, const PlotRect& rect) const;
+    // DataToPixel's two coordinates on their own, for callers that map many
+    // levels at one sample position.
+    int32_t SampleToPixelX(double sample, const PlotRect& rect) const;
+    static int32_t LevelToPixelY(double amplitude, const PlotRect& rect);
     int PixelToData(double& sample, double& amplitude, PlotPoint point, const PlotRect& rect) const;
     int PixelToSample(double& sample, int32_t x, const PlotRect& rect) const;
     int SnapToColumn(double& out, double position, const PlotRect& rect, int which) const;
@@ -166,8 +170,8 @@ public:
     // Whether the lists Render and Paint fill draw their lines pixel by pixel
     // (PlotDrawList::UsePerPixelLines), for comparisons with the stepped lines.
     void UsePerPixelLines(bool use) { m_bPerPixelLines = use; }
-    // Whether the wave's columns have the summary fetch the samples of the
-    // columns ahead (CLevelSummary::Prefetch), for comparisons without it.
+    // Whether the wave's columns are begun ahead, the summary fetching the
+    // samples they will read (CLevelSummary::Begin), for comparisons without.
     void UseSummaryPrefetch(bool use) { m_bSummaryPrefetch = use; }
     int64_t SummaryMemoryBytes() const;
 
