@@ -65,8 +65,8 @@ const bool kRecentListSeeded = [] {
     std::ofstream list(PrivateHome() + "/data/recently-used.xbel");
     list << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<xbel version=\"1.0\" xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\""
-            " xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-         << "<bookmark href=\"file://" << RecentClip() << "\" added=\"" << stamp << "\" modified=\"" << stamp
+            " xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
+    list << "<bookmark href=\"file://" << RecentClip() << "\" added=\"" << stamp << "\" modified=\"" << stamp
          << "\" visited=\"" << stamp << "\"><info><metadata owner=\"http://freedesktop.org\">"
             "<mime:mime-type type=\"audio/x-wav\"/><bookmark:applications><bookmark:application name=\"tvk\""
             " exec=\"&apos;tvk %f&apos;\" modified=\""
@@ -83,15 +83,7 @@ public:
 
     ChooserHand()
     {
-        SetPlatformFileDialogWatcher([this](wxFileDialog& chooser) {
-            m_chooser = &chooser;
-            m_steps = m_scripts.empty() ? std::vector<Step>() : m_scripts.front();
-            if (!m_scripts.empty())
-                m_scripts.erase(m_scripts.begin());
-            m_next = 0;
-            m_shown = Clock::now();
-            ++choosers;
-        });
+        SetPlatformFileDialogWatcher([this](wxFileDialog& chooser) { Take(chooser); });
         Start(20);
     }
     ~ChooserHand() override
@@ -102,6 +94,17 @@ public:
 
     // The steps for the next chooser that opens.
     void Then(std::vector<Step> steps) { m_scripts.push_back(std::move(steps)); }
+    // Runs the next steps on `chooser`, which is about to be shown.
+    void Take(wxFileDialog& chooser)
+    {
+        m_chooser = &chooser;
+        m_steps = m_scripts.empty() ? std::vector<Step>() : m_scripts.front();
+        if (!m_scripts.empty())
+            m_scripts.erase(m_scripts.begin());
+        m_next = 0;
+        m_shown = Clock::now();
+        ++choosers;
+    }
 
     int choosers = 0;
 
@@ -112,7 +115,7 @@ public:
         m_busy = true;
         if (Clock::now() - m_shown > std::chrono::seconds(30)) {
             ADD_FAILURE() << "chooser " << choosers << " did not finish step " << m_next << ", showing "
-                          << PathFromWx(m_chooser->GetPath());
+                          << PlatformDialogPath(*m_chooser);
             m_chooser->EndModal(wxID_CANCEL);
         } else if (m_next < m_steps.size() && m_steps[m_next](*m_chooser)) {
             ++m_next;
@@ -188,7 +191,7 @@ ChooserHand::Step Accept(const std::string& path)
 {
     auto last = std::make_shared<Clock::time_point>();
     return [path, last](wxFileDialog& chooser) {
-        const std::string shown = PathFromWx(chooser.GetPath());
+        const std::string shown = PlatformDialogPath(chooser);
         if (shown != path) {
             if (shown.size() > path.size() && shown.compare(0, path.size(), path) == 0 &&
                 Clock::now() - *last > std::chrono::milliseconds(250)) {
@@ -295,16 +298,34 @@ TEST_F(GtkChooser, OpenFromTheRecentList)
 {
     const std::string wav = WriteToneWav(RecentClip(), 16000, 2, 1.5);
     ChooserHand hand;
-    // Alt+R shows the Recent place; the list fills while the keys move the
+    // Alt+R shows the Recent place; the list fills while Down moves the
     // cursor to the clip.
     hand.Then({Focused(), Keys([](wxUIActionSimulator& keys) { keys.Char('r', wxMOD_ALT); }),
-               PressUntil(WXK_HOME, [&](wxFileDialog& c) { return PathFromWx(c.GetCurrentlySelectedFilename()) == wav; }),
+               PressUntil(WXK_DOWN, [&](wxFileDialog& chooser) { return PlatformDialogPath(chooser) == wav; }),
                Accept(wav)});
     Command(kCmdFileOpen);
     EXPECT_EQ(hand.choosers, 1);
     ExpectOpened(wav, 16000);
     EXPECT_EQ(Frame().PaneText(5), "16000Hz 16Bit Stereo");
     EXPECT_FALSE(guitest::Screenshot(&Frame(), "chooser_open_recent").empty());
+}
+
+// A folder whose name is Latin-1 (no UTF-8): wx hands the chooser's path over
+// as decoded UTF-8 and loses it, the dialog's answer keeps the bytes.
+TEST_F(GtkChooser, ChosenPathKeepsAFolderNameThatIsNoUtf8)
+{
+    std::filesystem::create_directories(Path("caf\xE9"));
+    const std::string wav = WriteToneWav(Path("caf\xE9/take3.wav"), 8000, 1, 0.5);
+    wxFileDialog chooser(&Frame(), "Open", WxFromPath(FolderOf(wav)), wxString(),
+                         wxString::FromUTF8(CaselessPlatformFilter("WAV Files(*.wav)|*.wav|")),
+                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    ChooserHand hand;
+    hand.Then({Focused(),
+               PressUntil(WXK_DOWN, [&](wxFileDialog& shown) { return PlatformDialogPath(shown) == wav; }),
+               Accept(wav)});
+    hand.Take(chooser);
+    ASSERT_EQ(chooser.ShowModal(), wxID_OK);
+    EXPECT_EQ(PlatformDialogPath(chooser), wav);
 }
 
 TEST_F(GtkChooser, SaveAsToAPathTypedWithAnotherFolder)
@@ -354,7 +375,7 @@ TEST_F(GtkChooser, SaveAsANameWithoutExtensionOverAnExistingFile)
         return wxID_CANCEL;
     });
     hand.Then({Focused(), Look([&](wxFileDialog& c) {
-                   backWith = PathFromWx(c.GetPath());
+                   backWith = PlatformDialogPath(c);
                    afterCancel = ReadBytes(existing);
                }),
                TypeName(Path("take")), Accept(Path("take"))});

@@ -35,6 +35,9 @@ void SetFileDialogRunner(FileDialogRunner runner);
 // that wx lists). Empty removes it.
 class wxFileDialog;
 void SetPlatformFileDialogWatcher(std::function<void(wxFileDialog&)> watcher);
+// The path the platform's dialog holds now (the chosen one once it has
+// closed with OK), in the file system's bytes; empty when it holds none.
+std::string PlatformDialogPath(wxFileDialog& dialog);
 
 class CFileDialogEx {
 public:
