@@ -4,8 +4,9 @@
 // list, and a name typed without extension over an existing file, where the
 // program asks before it replaces that file. Keys go to the window with the
 // display's input focus, so this program runs on a display of its own.
-// Nothing here starts another process: wx's handler for ended child processes
-// outlives the program's run that installed it.
+// The focus is read from the X server rather than with a helper program: a
+// child started outside wx would end into wx's handler for ended children,
+// left behind by an earlier run of the program in this process.
 
 #include <chrono>
 #include <ctime>
@@ -31,10 +32,15 @@ using Clock = std::chrono::steady_clock;
 
 // GTK reads where the user's files, settings and recently used list live once
 // per process, so the test's own home is set before anything of GTK starts:
-// nothing here reads or writes the real one.
+// nothing here reads or writes the real one. It goes when the program ends.
+struct HomeFolder {
+    std::string path;
+    ~HomeFolder() { std::filesystem::remove_all(path); }
+};
+
 const std::string& PrivateHome()
 {
-    static const std::string home = [] {
+    static const HomeFolder home = [] {
         char folder[] = "/tmp/tvkhomeXXXXXX";
         const std::string made = mkdtemp(folder) ? folder : "";
         setenv("HOME", made.c_str(), 1);
@@ -44,10 +50,9 @@ const std::string& PrivateHome()
         setenv("GSETTINGS_BACKEND", "memory", 1);
         std::filesystem::create_directories(made + "/data");
         std::filesystem::create_directories(made + "/recent");
-        atexit([] { std::filesystem::remove_all(PrivateHome()); });
-        return made;
+        return HomeFolder{made};
     }();
-    return home;
+    return home.path;
 }
 const bool kHomeIsPrivate = !PrivateHome().empty();
 
@@ -108,19 +113,29 @@ public:
 
     int choosers = 0;
 
+    // Runs again inside loops that a step's keys start (the key simulator
+    // yields, GTK runs its own question's loop): a step then finds the state
+    // it waits on, and only the outermost run moves on to the next step.
     void Notify() override
     {
-        if (!m_chooser || m_busy)
+        if (!m_chooser)
             return;
-        m_busy = true;
         if (Clock::now() - m_shown > std::chrono::seconds(30)) {
-            ADD_FAILURE() << "chooser " << choosers << " did not finish step " << m_next << ", showing "
-                          << PlatformDialogPath(*m_chooser);
-            m_chooser->EndModal(wxID_CANCEL);
-        } else if (m_next < m_steps.size() && m_steps[m_next](*m_chooser)) {
-            ++m_next;
+            if (m_chooser->IsModal()) {
+                ADD_FAILURE() << "chooser " << choosers << " did not finish step " << m_next << ", showing "
+                              << PlatformDialogPath(*m_chooser);
+                m_chooser->EndModal(wxID_CANCEL);
+            } else if (Clock::now() - m_shown > std::chrono::seconds(60)) {
+                // Closed but never returned: a loop inside it is stuck.
+                ADD_FAILURE() << "chooser " << choosers << " closed but does not return";
+                std::abort();
+            }
+            return;
         }
-        m_busy = false;
+        const size_t step = m_next;
+        const int chooser = choosers;
+        if (step < m_steps.size() && m_steps[step](*m_chooser) && m_next == step && choosers == chooser)
+            ++m_next;
     }
 
 private:
@@ -129,7 +144,6 @@ private:
     std::vector<Step> m_steps;
     size_t m_next = 0;
     Clock::time_point m_shown;
-    bool m_busy = false;
 };
 
 // Steps.
@@ -183,24 +197,30 @@ ChooserHand::Step PressUntil(int key, std::function<bool(wxFileDialog&)> seen)
     };
 }
 
-// Enter, as the user presses it to accept `path`. GTK may complete a typed
-// name to a file it lists, with the added part selected: Delete takes that
-// back, as a user would. GTK also takes a moment after typing before Enter
-// answers; while the chooser stays open, Enter is pressed again each second.
-ChooserHand::Step Accept(const std::string& path)
+// What the user answers when GTK asks about replacing a file itself.
+enum class GtkQuestion { kNotExpected, kReplace };
+
+// Enter, as the user presses it to accept `path`, again every two seconds
+// while the chooser stays open: GTK takes a moment after typing before Enter
+// in the location field answers. When GTK's own question about replacing a
+// file has the focus, Enter answers it Replace where the test expects it,
+// Escape (back to the chooser) otherwise. Nothing is pressed while the
+// chooser reads another path.
+ChooserHand::Step Accept(const std::string& path, GtkQuestion question = GtkQuestion::kNotExpected)
 {
     auto last = std::make_shared<Clock::time_point>();
-    return [path, last](wxFileDialog& chooser) {
-        const std::string shown = PlatformDialogPath(chooser);
-        if (shown != path) {
-            if (shown.size() > path.size() && shown.compare(0, path.size(), path) == 0 &&
-                Clock::now() - *last > std::chrono::milliseconds(250)) {
-                wxUIActionSimulator().Char(WXK_DELETE);
-                *last = Clock::now();
-            }
-        } else if (Clock::now() - *last > std::chrono::seconds(1)) {
-            wxUIActionSimulator().Char(WXK_RETURN);
+    return [path, question, last](wxFileDialog& chooser) {
+        if (Clock::now() - *last < std::chrono::seconds(2))
+            return false;
+        int key = 0;
+        if (FocusedWindowTitle() != chooser.GetMessage().utf8_string())
+            key = question == GtkQuestion::kReplace ? WXK_RETURN : WXK_ESCAPE;
+        else if (PlatformDialogPath(chooser) == path)
+            key = WXK_RETURN;
+        if (key) {
             *last = Clock::now();
+            // The simulator runs the event loop, where GTK may ask its question.
+            wxUIActionSimulator().Char(key);
         }
         return false;
     };
@@ -272,6 +292,11 @@ protected:
             keys.Text(text.c_str());
         });
     }
+    // Waits until the chooser's name reads `path`.
+    static ChooserHand::Step Reads(const std::string& path)
+    {
+        return [path](wxFileDialog& chooser) { return PlatformDialogPath(chooser) == path; };
+    }
 
     void ExpectOpened(const std::string& path, uint32_t rate)
     {
@@ -324,8 +349,10 @@ TEST_F(GtkChooser, ChosenPathKeepsAFolderNameThatIsNoUtf8)
                PressUntil(WXK_DOWN, [&](wxFileDialog& shown) { return PlatformDialogPath(shown) == wav; }),
                Accept(wav)});
     hand.Take(chooser);
-    ASSERT_EQ(chooser.ShowModal(), wxID_OK);
+    EXPECT_EQ(chooser.ShowModal(), wxID_OK);
     EXPECT_EQ(PlatformDialogPath(chooser), wav);
+    // wx cannot name this folder to remove it with the test's folder.
+    std::filesystem::remove_all(FolderOf(wav));
 }
 
 TEST_F(GtkChooser, SaveAsToAPathTypedWithAnotherFolder)
@@ -334,7 +361,7 @@ TEST_F(GtkChooser, SaveAsToAPathTypedWithAnotherFolder)
     std::filesystem::create_directories(Path("other/folder"));
     const std::string out = Path("other/folder/take.kvx");
     ChooserHand hand;
-    hand.Then({Focused(), TypeName(out), Accept(out)});
+    hand.Then({Focused(), TypeName(out), Reads(out), Accept(out)});
     Command(kCmdFileSaveAs);
     EXPECT_EQ(hand.choosers, 1);
     EXPECT_TRUE(messages.empty());
@@ -349,53 +376,78 @@ TEST_F(GtkChooser, SaveAsToAPathTypedWithAnotherFolder)
 // With take.kvx present, "take" typed with its folder: GTK sees no file of
 // that name and asks nothing; the program adds .kvx and asks before it
 // replaces take.kvx. Cancel leaves the file as it was and brings the chooser
-// back with the corrected name; Replace writes it. A name typed in full is
-// asked about by GTK alone.
+// back with the corrected name; Replace, on the next Save As, writes it. A
+// name typed in full is asked about by GTK alone. GTK completes a typed name
+// to a file it lists as the keys arrive, so each file to replace appears
+// once the name has been typed, before Enter.
 TEST_F(GtkChooser, SaveAsANameWithoutExtensionOverAnExistingFile)
 {
     ASSERT_TRUE(Drop({WriteToneWav(Path("take.wav"), 8000, 1, 0.5)}));
-    const std::string existing = Path("take.kvx");
     const std::vector<uint8_t> old = {'o', 'l', 'd', 0, 0xFF, '\n'};
-    {
-        std::ofstream file(existing, std::ios::binary);
-        file.write(reinterpret_cast<const char*>(old.data()), std::streamsize(old.size()));
-    }
+    auto place = [&old](const std::string& path) {
+        return Look([&old, path](wxFileDialog&) {
+            std::ofstream file(path, std::ios::binary);
+            file.write(reinterpret_cast<const char*>(old.data()), std::streamsize(old.size()));
+        });
+    };
+    const std::string first = Path("first/take.kvx");
+    const std::string second = Path("second/take.kvx");
+    std::filesystem::create_directories(Path("first"));
+    std::filesystem::create_directories(Path("second"));
     const MessageBoxHook recorder = SetMessageBoxHook(nullptr);   // the real box, on screen
     std::string backWith;
     std::vector<uint8_t> afterCancel;
     ChooserHand hand;
     BoxHand boxes;
-    hand.Then({Focused(), TypeName(Path("take")), Accept(Path("take"))});
+    hand.Then({Focused(), TypeName(Path("first/take")), Reads(Path("first/take")), place(first),
+               Accept(Path("first/take"))});
     boxes.Then([&](wxGenericMessageDialog& box) {
-        EXPECT_EQ(box.GetMessage().utf8_string(), ReplaceQuestionText(existing));
+        EXPECT_EQ(box.GetMessage().utf8_string(), ReplaceQuestionText(first));
         EXPECT_EQ(box.GetTitle(), "TVK");
         EXPECT_EQ(box.FindWindow(wxID_OK)->GetLabel(), "&Replace");
         EXPECT_EQ(box.FindWindow(wxID_CANCEL)->GetLabel(), "&Cancel");
         EXPECT_FALSE(guitest::Screenshot(&box, "chooser_replace_question").empty());
         return wxID_CANCEL;
     });
-    hand.Then({Focused(), Look([&](wxFileDialog& c) {
+    // The chooser comes back (GTK shows the folder and name it was given a
+    // moment after it maps); the user looks and leaves it.
+    hand.Then({Focused(),
+               [&](wxFileDialog& c) {
                    backWith = PlatformDialogPath(c);
-                   afterCancel = ReadBytes(existing);
-               }),
-               TypeName(Path("take")), Accept(Path("take"))});
-    boxes.Then([](wxGenericMessageDialog&) { return wxID_OK; });
+                   return backWith == first;
+               },
+               Look([&](wxFileDialog&) { afterCancel = ReadBytes(first); }),
+               Keys([](wxUIActionSimulator& keys) { keys.Char(WXK_ESCAPE); })});
     Command(kCmdFileSaveAs);
     EXPECT_EQ(hand.choosers, 2);
-    EXPECT_EQ(boxes.boxes, 2);
+    EXPECT_EQ(boxes.boxes, 1);
     EXPECT_EQ(afterCancel, old);
-    EXPECT_EQ(backWith, existing);
-    EXPECT_EQ(Frame().SavedPath(), existing);
-    EXPECT_EQ(kveltest::VerifyFile(ReadBytes(existing), Frame().GetTarget()), "");
+    EXPECT_EQ(backWith, first);
+    EXPECT_EQ(ReadBytes(first), old);
+    EXPECT_EQ(Frame().SavedPath(), "");
+
+    // Again in another folder, and Replace.
+    hand.Then({Focused(), TypeName(Path("second/take")), Reads(Path("second/take")), place(second),
+               Accept(Path("second/take"))});
+    boxes.Then([&](wxGenericMessageDialog& box) {
+        EXPECT_EQ(box.GetMessage().utf8_string(), ReplaceQuestionText(second));
+        return wxID_OK;
+    });
+    Command(kCmdFileSaveAs);
+    EXPECT_EQ(hand.choosers, 3);
+    EXPECT_EQ(boxes.boxes, 2);
+    EXPECT_EQ(Frame().SavedPath(), second);
+    EXPECT_EQ(kveltest::VerifyFile(ReadBytes(second), Frame().GetTarget()), "");
 
     // The full name typed: GTK's own question, answered with Enter (its
     // Replace), is the only one.
     const int before = boxes.boxes;
-    hand.Then({Focused(), TypeName(existing), Accept(existing)});
+    hand.Then({Focused(), TypeName(first), Reads(first), Accept(first, GtkQuestion::kReplace)});
     Command(kCmdFileSaveAs);
-    EXPECT_EQ(hand.choosers, 3);
+    EXPECT_EQ(hand.choosers, 4);
     EXPECT_EQ(boxes.boxes, before);
-    EXPECT_EQ(Frame().SavedPath(), existing);
+    EXPECT_EQ(Frame().SavedPath(), first);
+    EXPECT_EQ(kveltest::VerifyFile(ReadBytes(first), Frame().GetTarget()), "");
     SetMessageBoxHook(recorder);
 }
 
