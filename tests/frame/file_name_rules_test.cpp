@@ -108,6 +108,12 @@ TEST(FileNameRules, NamesOfAPath)
     EXPECT_EQ(FileStem("/clips/take1.wav"), "take1");
     EXPECT_EQ(FileStem("/clips.d/take1"), "take1");
     EXPECT_EQ(FileStem("take.2.aiff"), "take.2");
+    EXPECT_EQ(FolderOf("/clips/take1.wav"), "/clips");
+    EXPECT_EQ(FolderOf("/take1.wav"), "/");
+    EXPECT_EQ(FolderOf("take1.wav"), "");
+    EXPECT_EQ(JoinPath("/clips", "take1.wav"), "/clips/take1.wav");
+    EXPECT_EQ(JoinPath("/", "take1.wav"), "/take1.wav");
+    EXPECT_EQ(JoinPath("", "take1.wav"), "take1.wav");
 }
 
 }  // namespace

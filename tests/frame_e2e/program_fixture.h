@@ -102,8 +102,7 @@ public:
             chosen.pop_front();
             if (path.empty())
                 return false;
-            const size_t slash = path.rfind('/');
-            answer = {path.substr(0, slash), path.substr(slash + 1), request.filterIndex};
+            answer = {path, request.filterIndex};
             return true;
         });
         ASSERT_TRUE(StartProgram());

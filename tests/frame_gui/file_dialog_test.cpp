@@ -3,6 +3,10 @@
 // length warning (with or without a parent window) and the dialog comes back
 // with the corrected name; Cancel ends it.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -12,6 +16,7 @@
 #include <wx/timer.h>
 
 #include "gui_env.h"
+#include "tvk/app/replace_question.h"
 #include "tvk/app/ui/file_dialog_ex.h"
 #include "tvk/app/ui/message_window.h"
 
@@ -41,9 +46,13 @@ protected:
         });
         SetMessageBoxHook([this](const wxString& text, long style, const wxString& caption) {
             messages.push_back(text.utf8_string());
-            EXPECT_TRUE(style & wxICON_EXCLAMATION);
+            styles.push_back(style);
             EXPECT_FALSE(caption.empty());
-            return wxOK;
+            if (answers.empty())
+                return wxOK;
+            const int answer = answers.front();
+            answers.erase(answers.begin());
+            return answer;
         });
     }
     void TearDown() override
@@ -55,18 +64,20 @@ protected:
     std::vector<Turn> turns;
     std::vector<FileDialogRequest> shown;
     std::vector<std::string> messages;
+    std::vector<long> styles;
+    std::vector<int> answers;   // replies to message boxes, in order; then OK
 };
 
 TEST_F(ScriptedDialog, TypedNameGetsTheSelectedFiltersExtension)
 {
-    turns = {{true, {"/clips", "take1", 1}}};
+    turns = {{true, {"/clips/take1", 1}}};
     CFileDialogEx dialog(true, std::string(), kOpenFilter, nullptr);
     ASSERT_EQ(dialog.DoModal(), wxID_OK);
     EXPECT_EQ(dialog.GetPathName(), "/clips/take1.wav");
-    turns = {{true, {"/clips", "notes.txt", 2}}};
+    turns = {{true, {"/clips/notes.txt", 2}}};
     ASSERT_EQ(dialog.DoModal(), wxID_OK);
     EXPECT_EQ(dialog.GetPathName(), "/clips/notes.txt.aif");
-    turns = {{true, {"/clips/", "take1.WAV", 1}}};
+    turns = {{true, {"/clips/take1.WAV", 1}}};
     ASSERT_EQ(dialog.DoModal(), wxID_OK);
     EXPECT_EQ(dialog.GetPathName(), "/clips/take1.WAV");
     EXPECT_TRUE(messages.empty());
@@ -90,13 +101,14 @@ TEST_F(ScriptedDialog, LongPathIsRefusedWithTheWarningAndAskedAgain)
 {
     const std::string folder = "/" + std::string(249, 'f');   // 250 bytes
     // 251 + 10 > 260: refused; 9 bytes fit.
-    turns = {{true, {folder, "abcdef.kvx", 1}}, {true, {folder, "abcde.kvx", 1}}};
+    turns = {{true, {folder + "/abcdef.kvx", 1}}, {true, {folder + "/abcde.kvx", 1}}};
     CFileDialogEx dialog(false, "x", kSaveFilter, nullptr);   // no parent: the rule holds all the same
     ASSERT_TRUE(dialog.SetLengthWarning("Filename length exceeds limit"));
     ASSERT_EQ(dialog.DoModal(), wxID_OK);
     EXPECT_EQ(dialog.GetPathName(), folder + "/abcde.kvx");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Filename length exceeds limit");
+    EXPECT_EQ(styles[0], wxOK | wxICON_EXCLAMATION);
     ASSERT_EQ(shown.size(), 2u);
     // The dialog comes back in the same folder with the refused name.
     EXPECT_EQ(shown[1].folder, folder);
@@ -107,7 +119,7 @@ TEST_F(ScriptedDialog, PathLengthCountsUtf8Bytes)
 {
     const std::string folder = "/" + std::string(249, 'f');
     // Three characters, nine bytes, plus ".kvx": 251 + 13 > 260.
-    turns = {{true, {folder, "\xe3\x82\xa2\xe3\x82\xa2\xe3\x82\xa2", 1}}, {false, {}}};
+    turns = {{true, {folder + "/\xe3\x82\xa2\xe3\x82\xa2\xe3\x82\xa2", 1}}, {false, {}}};
     CFileDialogEx dialog(false, std::string(), kSaveFilter, nullptr);
     dialog.SetLengthWarning("too long");
     EXPECT_EQ(dialog.DoModal(), wxID_CANCEL);
@@ -117,9 +129,64 @@ TEST_F(ScriptedDialog, PathLengthCountsUtf8Bytes)
     EXPECT_EQ(shown[1].name, "\xe3\x82\xa2\xe3\x82\xa2\xe3\x82\xa2.kvx");
 }
 
+TEST_F(ScriptedDialog, AnswerKeepsTheFolderOfTheChosenPath)
+{
+    // A path typed in full or picked from the Recent list: its own folder,
+    // whatever folder the dialog was showing.
+    turns = {{true, {"/other/folder/take", 1}}, {false, {}}};
+    CFileDialogEx dialog(false, "song", kSaveFilter, nullptr);
+    ASSERT_EQ(dialog.DoModal(), wxID_OK);
+    EXPECT_EQ(dialog.GetPathName(), "/other/folder/take.kvx");
+    // The next run starts in that folder.
+    EXPECT_EQ(dialog.DoModal(), wxID_CANCEL);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].folder, "/other/folder");
+    EXPECT_EQ(shown[1].name, "take.kvx");
+}
+
+// With take.kvx present, "take" typed in the name box: the chooser saw no
+// file of that name, so the dialog asks before the corrected name replaces
+// one. Cancel keeps it and the dialog comes back with the corrected name;
+// Replace accepts. A name typed in full is not asked about twice.
+TEST_F(ScriptedDialog, CorrectedNameOverAnExistingFileIsAskedAbout)
+{
+    char folder[] = "/tmp/tvkdialogXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string existing = std::string(folder) + "/take.kvx";
+    FILE* file = fopen(existing.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    fclose(file);
+    const std::string question = ReplaceQuestionText(existing);
+
+    turns = {{true, {std::string(folder) + "/take", 1}}, {true, {std::string(folder) + "/take", 1}}};
+    answers = {wxCANCEL, wxOK};
+    CFileDialogEx dialog(false, "song", kSaveFilter, nullptr);
+    ASSERT_EQ(dialog.DoModal(), wxID_OK);
+    EXPECT_EQ(dialog.GetPathName(), existing);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], question);
+    EXPECT_EQ(styles[0], wxOK | wxCANCEL | wxICON_QUESTION);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].folder, folder);
+    EXPECT_EQ(shown[1].name, "take.kvx");
+
+    messages.clear();
+    turns = {{true, {existing, 1}}};
+    ASSERT_EQ(dialog.DoModal(), wxID_OK);
+    EXPECT_EQ(dialog.GetPathName(), existing);
+    EXPECT_TRUE(messages.empty());
+    // The open dialog never asks: it replaces nothing.
+    turns = {{true, {std::string(folder) + "/take", 1}}};
+    CFileDialogEx open(true, std::string(), "KVEL Files(*.kvx)|*.kvx|", nullptr);
+    ASSERT_EQ(open.DoModal(), wxID_OK);
+    EXPECT_TRUE(messages.empty());
+    remove(existing.c_str());
+    rmdir(folder);
+}
+
 TEST_F(ScriptedDialog, EmptyNameIsRefusedSilently)
 {
-    turns = {{true, {"/clips", "", 1}}, {true, {"/clips", "a", 1}}};
+    turns = {{true, {"/clips/", 1}}, {true, {"/clips/a", 1}}};
     CFileDialogEx dialog(true, std::string(), kOpenFilter, nullptr);
     dialog.SetLengthWarning("too long");
     ASSERT_EQ(dialog.DoModal(), wxID_OK);

@@ -47,3 +47,8 @@ bool PathFitsLimit(const std::string& folder, const std::string& name);
 std::string FileStem(const std::string& path);
 // The file name of a path with its extension, without its folder.
 std::string FileNameOf(const std::string& path);
+// The folder of a path without the separator before the file name: "/clips" of
+// "/clips/take1.wav", "/" of "/take1.wav", empty for a bare name.
+std::string FolderOf(const std::string& path);
+// The path of `name` in `folder`, with one separator between them.
+std::string JoinPath(const std::string& folder, const std::string& name);

@@ -1,10 +1,33 @@
 #include "tvk/app/ui/file_dialog_ex.h"
 
+#include <dlfcn.h>
+
 #include <wx/filedlg.h>
 
 #include "tvk/app/file_name_rules.h"
+#include "tvk/app/replace_question.h"
 #include "tvk/app/ui/message_window.h"
 #include "tvk/app/ui/path_text.h"
+
+std::string PlatformDialogPath(wxFileDialog& dialog)
+{
+#ifdef __WXGTK__
+    // wx hands the chooser's path over as text decoded from UTF-8, which drops
+    // a path that is no UTF-8 (a Latin-1 folder on a UTF-8 system); GTK's own
+    // file name is the file system's bytes. GTK is loaded with the toolkit.
+    using GetFilename = char* (*)(void* chooser);
+    using Free = void (*)(void* memory);
+    static const auto getFilename = reinterpret_cast<GetFilename>(dlsym(RTLD_DEFAULT, "gtk_file_chooser_get_filename"));
+    static const auto release = reinterpret_cast<Free>(dlsym(RTLD_DEFAULT, "g_free"));
+    if (getFilename && release && dialog.GetHandle()) {
+        char* bytes = getFilename(dialog.GetHandle());
+        const std::string path = bytes ? bytes : "";
+        release(bytes);
+        return path;
+    }
+#endif
+    return PathFromWx(dialog.GetPath());
+}
 
 namespace {
 
@@ -27,8 +50,9 @@ bool RunPlatformDialog(const FileDialogRequest& request, FileDialogAnswer& answe
         Watcher()(dialog);
     if (dialog.ShowModal() != wxID_OK)
         return false;
-    answer.folder = PathFromWx(dialog.GetDirectory());
-    answer.name = PathFromWx(dialog.GetFilename());
+    // The chooser's own answer: a path typed in full or picked from its Recent
+    // list lies outside the folder it was showing.
+    answer.path = PlatformDialogPath(dialog);
     answer.filterIndex = dialog.GetFilterIndex() + 1;
     return true;
 }
@@ -88,6 +112,15 @@ bool CFileDialogEx::OnFileNameOK(const std::string& folder, std::string& name)
     return true;
 }
 
+bool CFileDialogEx::MayReplace(const std::string& chosenName, const std::string& path) const
+{
+    if (!NeedsReplaceQuestion(!m_bOpen, chosenName, path))
+        return true;
+    const MessageButtonLabels labels{wxString("&") + kReplaceAnswer, wxString("&") + kKeepAnswer};
+    return TvkMessageBox(wxString::FromUTF8(ReplaceQuestionText(path)), wxOK | wxCANCEL | wxICON_QUESTION, m_pParent,
+                         "TVK", labels) == wxOK;
+}
+
 int CFileDialogEx::DoModal()
 {
     const FileDialogRunner run = Runner() ? Runner() : FileDialogRunner(RunPlatformDialog);
@@ -96,15 +129,18 @@ int CFileDialogEx::DoModal()
         FileDialogAnswer answer{};
         if (!run(request, answer, m_pParent))
             return wxID_CANCEL;
-        m_strFolder = answer.folder;
+        m_strFolder = FolderOf(answer.path);
         m_nFilterIndex = answer.filterIndex;
-        std::string name = answer.name;
-        const bool refused = OnFileNameOK(answer.folder, name);
-        // The corrected name stands in the name box when the dialog comes back.
+        const std::string chosenName = FileNameOf(answer.path);
+        std::string name = chosenName;
+        const bool refused = OnFileNameOK(m_strFolder, name);
+        // The dialog comes back in the chosen folder with the corrected name.
         m_strName = name;
-        if (!refused) {
-            m_strPath = (answer.folder.empty() || answer.folder.back() == '/') ? answer.folder + name
-                                                                              : answer.folder + "/" + name;
+        if (refused)
+            continue;
+        const std::string path = JoinPath(m_strFolder, name);
+        if (MayReplace(chosenName, path)) {
+            m_strPath = path;
             return wxID_OK;
         }
     }

@@ -1,7 +1,10 @@
 // The open and save dialogs of the main window: the platform's file dialog,
-// run again until the name it returns passes two rules. The name gets an
+// run again until the path it returns passes two rules. The file name gets an
 // extension of the selected filter, and the full path must fit in 260 bytes
-// (counted in UTF-8); a longer one is refused with the length warning.
+// (counted in UTF-8); a longer one is refused with the length warning. When
+// the extension leads a save to another file that exists, the dialog asks
+// before it replaces that file, and comes back with the corrected name if the
+// user would keep it.
 #pragma once
 
 #include <functional>
@@ -20,8 +23,7 @@ struct FileDialogRequest {
     int filterIndex;           // 1-based
 };
 struct FileDialogAnswer {
-    std::string folder;
-    std::string name;
+    std::string path;          // the full path chosen, in the file system's bytes
     int filterIndex;           // 1-based
 };
 // Runs the platform's dialog: false when the user cancelled.
@@ -33,6 +35,9 @@ void SetFileDialogRunner(FileDialogRunner runner);
 // that wx lists). Empty removes it.
 class wxFileDialog;
 void SetPlatformFileDialogWatcher(std::function<void(wxFileDialog&)> watcher);
+// The path the platform's dialog holds now (the chosen one once it has
+// closed with OK), in the file system's bytes; empty when it holds none.
+std::string PlatformDialogPath(wxFileDialog& dialog);
 
 class CFileDialogEx {
 public:
@@ -53,6 +58,10 @@ public:
     // The user pressed OK with `name` in `folder`; the name may be corrected in
     // place. True refuses it and keeps the dialog open.
     bool OnFileNameOK(const std::string& folder, std::string& name);
+    // The user chose `chosenName`, which the rules made `path`: true when the
+    // file at path may be written, after asking where the corrected name
+    // leads to a file that exists.
+    bool MayReplace(const std::string& chosenName, const std::string& path) const;
 
 private:
     bool m_bOpen;

@@ -13,13 +13,16 @@ MessageBoxHook& Hook()
 
 }  // namespace
 
-int TvkMessageBox(const wxString& text, long style, wxWindow* parent, const wxString& caption)
+int TvkMessageBox(const wxString& text, long style, wxWindow* parent, const wxString& caption,
+                  const MessageButtonLabels& labels)
 {
     if (Hook())
         return Hook()(text, style, caption);
     // wx's own dialog rather than the toolkit's, so that every box is a window
     // of the program like the others.
     wxGenericMessageDialog box(parent, text, caption, style);
+    if (!labels.ok.empty() && !labels.cancel.empty())
+        box.SetOKCancelLabels(labels.ok, labels.cancel);
     switch (box.ShowModal()) {
     case wxID_YES:
         return wxYES;
@@ -32,9 +35,10 @@ int TvkMessageBox(const wxString& text, long style, wxWindow* parent, const wxSt
     }
 }
 
-void SetMessageBoxHook(MessageBoxHook hook)
+MessageBoxHook SetMessageBoxHook(MessageBoxHook hook)
 {
-    Hook() = std::move(hook);
+    std::swap(Hook(), hook);
+    return hook;
 }
 
 void WxMessageSink(const char* caption, const char* text, MessageIcon icon)
