@@ -1,31 +1,18 @@
 #include "tvk/app/ui/file_dialog_ex.h"
 
-#include <dlfcn.h>
-
 #include <wx/filedlg.h>
 
 #include "tvk/app/file_name_rules.h"
 #include "tvk/app/replace_question.h"
 #include "tvk/app/ui/message_window.h"
 #include "tvk/app/ui/path_text.h"
+#include "tvk/ui/toolkit.h"
 
 std::string PlatformDialogPath(wxFileDialog& dialog)
 {
-#ifdef __WXGTK__
-    // wx hands the chooser's path over as text decoded from UTF-8, which drops
-    // a path that is no UTF-8 (a Latin-1 folder on a UTF-8 system); GTK's own
-    // file name is the file system's bytes. GTK is loaded with the toolkit.
-    using GetFilename = char* (*)(void* chooser);
-    using Free = void (*)(void* memory);
-    static const auto getFilename = reinterpret_cast<GetFilename>(dlsym(RTLD_DEFAULT, "gtk_file_chooser_get_filename"));
-    static const auto release = reinterpret_cast<Free>(dlsym(RTLD_DEFAULT, "g_free"));
-    if (getFilename && release && dialog.GetHandle()) {
-        char* bytes = getFilename(dialog.GetHandle());
-        const std::string path = bytes ? bytes : "";
-        release(bytes);
+    std::string path;
+    if (ToolkitDialogPath(dialog, path))
         return path;
-    }
-#endif
     return PathFromWx(dialog.GetPath());
 }
 
