@@ -28,7 +28,9 @@ std::function<void(wxFileDialog&)>& Watcher()
 
 bool RunPlatformDialog(const FileDialogRequest& request, FileDialogAnswer& answer, wxWindow* parent)
 {
-    const long style = request.open ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
+    // The chooser asks nothing before a save: it would ask about the name as
+    // typed, which the extension rule may change (MayReplace asks instead).
+    const long style = request.open ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_SAVE;
     wxFileDialog dialog(parent, request.open ? "Open" : "Save As", WxFromPath(request.folder),
                         WxFromPath(request.name),
                         wxString::FromUTF8(request.open ? CaselessPlatformFilter(request.filter) : request.filter), style);
@@ -99,9 +101,9 @@ bool CFileDialogEx::OnFileNameOK(const std::string& folder, std::string& name)
     return true;
 }
 
-bool CFileDialogEx::MayReplace(const std::string& chosenName, const std::string& path) const
+bool CFileDialogEx::MayReplace(const std::string& path) const
 {
-    if (!NeedsReplaceQuestion(!m_bOpen, chosenName, path))
+    if (!NeedsReplaceQuestion(!m_bOpen, path))
         return true;
     const MessageButtonLabels labels{wxString("&") + kReplaceAnswer, wxString("&") + kKeepAnswer};
     return TvkMessageBox(wxString::FromUTF8(ReplaceQuestionText(path)), wxOK | wxCANCEL | wxICON_QUESTION, m_pParent,
@@ -118,15 +120,14 @@ int CFileDialogEx::DoModal()
             return wxID_CANCEL;
         m_strFolder = FolderOf(answer.path);
         m_nFilterIndex = answer.filterIndex;
-        const std::string chosenName = FileNameOf(answer.path);
-        std::string name = chosenName;
+        std::string name = FileNameOf(answer.path);
         const bool refused = OnFileNameOK(m_strFolder, name);
         // The dialog comes back in the chosen folder with the corrected name.
         m_strName = name;
         if (refused)
             continue;
         const std::string path = JoinPath(m_strFolder, name);
-        if (MayReplace(chosenName, path)) {
+        if (MayReplace(path)) {
             m_strPath = path;
             return wxID_OK;
         }
