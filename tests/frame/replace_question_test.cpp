@@ -1,6 +1,7 @@
 // When a save dialog asks before replacing a file, and the question it asks:
-// only for a name the extension rule changed, only over an existing file, in
-// the words of GTK's chooser with the file's and the folder's names.
+// whenever something other than a folder is at the path it will write, never
+// for an open, in the words of GTK's chooser with the file's and the folder's
+// names.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "tvk/app/replace_question.h"
 
@@ -22,35 +24,41 @@ protected:
         m_folder = folder;
         std::ofstream(m_folder + "/take.kvx") << "old";
         ASSERT_EQ(mkdir((m_folder + "/sub.kvx").c_str(), 0700), 0);
+        for (const auto& [link, target] : kLinks)
+            ASSERT_EQ(symlink(target, (m_folder + "/" + link).c_str()), 0);
     }
     void TearDown() override
     {
+        for (const auto& [link, target] : kLinks)
+            unlink((m_folder + "/" + link).c_str());
         unlink((m_folder + "/take.kvx").c_str());
         rmdir((m_folder + "/sub.kvx").c_str());
         rmdir(m_folder.c_str());
     }
+    static constexpr std::pair<const char*, const char*> kLinks[] = {
+        {"to_take.kvx", "take.kvx"}, {"to_sub.kvx", "sub.kvx"}, {"dangling.kvx", "gone.kvx"}};
     std::string m_folder;
 };
 
-TEST_F(ReplaceQuestion, AskedOnlyWhenTheCorrectedNameLeadsToAFile)
+TEST_F(ReplaceQuestion, AskedWheneverASaveWouldWriteOverSomething)
 {
     struct Case {
         const char* what;
         bool save;
-        const char* chosen;
-        const char* corrected;
+        const char* name;
         bool asks;
     };
     const Case cases[] = {
-        {"extension added over an existing file", true, "take", "take.kvx", true},
-        {"extension appended over an existing file", true, "take.txt", "take.kvx", true},
-        {"name typed in full: the chooser asked", true, "take.kvx", "take.kvx", false},
-        {"corrected name that is free", true, "song", "song.kvx", false},
-        {"corrected name that is a folder", true, "sub", "sub.kvx", false},
-        {"open dialog", false, "take", "take.kvx", false},
+        {"existing file", true, "take.kvx", true},
+        {"free name", true, "song.kvx", false},
+        {"folder", true, "sub.kvx", false},
+        {"link to a file", true, "to_take.kvx", true},
+        {"link to a folder", true, "to_sub.kvx", false},
+        {"dangling link, written through", true, "dangling.kvx", true},
+        {"open dialog", false, "take.kvx", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(NeedsReplaceQuestion(c.save, c.chosen, m_folder + "/" + c.corrected), c.asks) << c.what;
+        EXPECT_EQ(NeedsReplaceQuestion(c.save, m_folder + "/" + c.name), c.asks) << c.what;
 }
 
 TEST(ReplaceQuestionText, TheChoosersWordsWithFileAndFolderNames)

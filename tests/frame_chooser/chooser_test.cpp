@@ -1,8 +1,8 @@
 // The file commands through GTK's own file chooser, driven by keys as a user
 // drives it: a path typed in full into the location field (Ctrl+L) for Open
 // and into the name box for Save As, a file picked from the chooser's Recent
-// list, and a name typed without extension over an existing file, where the
-// program asks before it replaces that file. Keys go to the window with the
+// list, and names typed over existing files, where the program asks once
+// before it replaces the file it writes. Keys go to the window with the
 // display's input focus, so this program runs on a display of its own.
 // The focus is read from the X server rather than with a helper program: a
 // child started outside wx would end into wx's handler for ended children,
@@ -21,7 +21,6 @@
 
 #include "frame_chooser/focused_window.h"
 #include "frame_e2e/program_fixture.h"
-#include "tvk/app/replace_question.h"
 #include "tvk/app/ui/path_text.h"
 
 namespace {
@@ -197,30 +196,37 @@ ChooserHand::Step PressUntil(int key, std::function<bool(wxFileDialog&)> seen)
     };
 }
 
-// What the user answers when GTK asks about replacing a file itself.
-enum class GtkQuestion { kNotExpected, kReplace };
-
 // Enter, as the user presses it to accept `path`, again every two seconds
 // while the chooser stays open: GTK takes a moment after typing before Enter
-// in the location field answers. When GTK's own question about replacing a
-// file has the focus, Enter answers it Replace where the test expects it,
-// Escape (back to the chooser) otherwise. Nothing is pressed while the
-// chooser reads another path.
-ChooserHand::Step Accept(const std::string& path, GtkQuestion question = GtkQuestion::kNotExpected)
+// in the location field answers. GTK asks no question of its own before a
+// save (the program asks): one that stands over the chooser fails the test,
+// is answered Cancel and the chooser cancelled. Nothing is pressed while the
+// chooser reads another path or another window has the focus.
+ChooserHand::Step Accept(const std::string& path)
 {
     auto last = std::make_shared<Clock::time_point>();
-    return [path, question, last](wxFileDialog& chooser) {
+    auto asked = std::make_shared<bool>(false);
+    return [path, last, asked](wxFileDialog& chooser) {
         if (Clock::now() - *last < std::chrono::seconds(2))
             return false;
-        int key = 0;
-        if (FocusedWindowTitle() != chooser.GetMessage().utf8_string())
-            key = question == GtkQuestion::kReplace ? WXK_RETURN : WXK_ESCAPE;
-        else if (PlatformDialogPath(chooser) == path)
-            key = WXK_RETURN;
-        if (key) {
+        const std::string title = chooser.GetMessage().utf8_string();
+        if (WindowShownOver(title)) {
+            if (!*asked)
+                ADD_FAILURE() << "GTK asked its own question over the chooser for " << path;
+            *asked = true;
+            *last = Clock::now();
+            // GTK's question takes the keys wherever the focus is.
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+            return false;
+        }
+        if (*asked) {
+            chooser.EndModal(wxID_CANCEL);
+            return true;
+        }
+        if (FocusedWindowTitle() == title && PlatformDialogPath(chooser) == path) {
             *last = Clock::now();
             // The simulator runs the event loop, where GTK may ask its question.
-            wxUIActionSimulator().Char(key);
+            wxUIActionSimulator().Char(WXK_RETURN);
         }
         return false;
     };
@@ -373,39 +379,60 @@ TEST_F(GtkChooser, SaveAsToAPathTypedWithAnotherFolder)
     EXPECT_FALSE(std::filesystem::exists(Path("take.kvx")));
 }
 
-// With take.kvx present, "take" typed with its folder: GTK sees no file of
-// that name and asks nothing; the program adds .kvx and asks before it
-// replaces take.kvx. Cancel leaves the file as it was and brings the chooser
-// back with the corrected name; Replace, on the next Save As, writes it. A
-// name typed in full is asked about by GTK alone. GTK completes a typed name
-// to a file it lists as the keys arrive, so each file to replace appears
-// once the name has been typed, before Enter.
+// The program's question about replacing a file, as GTK's chooser words it,
+// with its buttons: Replace, the default, and Cancel.
+void ExpectReplaceQuestion(wxGenericMessageDialog& box, const std::string& text)
+{
+    EXPECT_EQ(box.GetMessage().utf8_string(), text);
+    EXPECT_EQ(box.GetTitle(), "TVK");
+    wxWindow* const replace = box.FindWindow(wxID_OK);
+    ASSERT_NE(replace, nullptr);
+    EXPECT_EQ(replace->GetLabel(), "&Replace");
+    EXPECT_EQ(box.GetDefaultItem(), replace);
+    ASSERT_NE(box.FindWindow(wxID_CANCEL), nullptr);
+    EXPECT_EQ(box.FindWindow(wxID_CANCEL)->GetLabel(), "&Cancel");
+}
+
+// A file's bytes, written where a step of the hand puts it.
+ChooserHand::Step Place(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    return Look([path, bytes](wxFileDialog&) {
+        std::ofstream file(path, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    });
+}
+
+const std::vector<uint8_t> kOldBytes = {'o', 'l', 'd', 0, 0xFF, '\n'};
+
+// With take.kvx present, "take" typed with its folder: GTK asks nothing; the
+// program adds .kvx and asks before it replaces take.kvx. Cancel leaves the
+// file as it was and brings the chooser back with the corrected name;
+// Replace, on the next Save As, writes it. A name typed in full gets the same
+// one question. GTK completes a typed name to a file it lists as the keys
+// arrive, so each file to replace appears once the name has been typed,
+// before Enter.
 TEST_F(GtkChooser, SaveAsANameWithoutExtensionOverAnExistingFile)
 {
     ASSERT_TRUE(Drop({WriteToneWav(Path("take.wav"), 8000, 1, 0.5)}));
-    const std::vector<uint8_t> old = {'o', 'l', 'd', 0, 0xFF, '\n'};
-    auto place = [&old](const std::string& path) {
-        return Look([&old, path](wxFileDialog&) {
-            std::ofstream file(path, std::ios::binary);
-            file.write(reinterpret_cast<const char*>(old.data()), std::streamsize(old.size()));
-        });
-    };
     const std::string first = Path("first/take.kvx");
     const std::string second = Path("second/take.kvx");
     std::filesystem::create_directories(Path("first"));
     std::filesystem::create_directories(Path("second"));
+    const std::string firstQuestion =
+        "A file named \u201Ctake.kvx\u201D already exists.  Do you want to replace it?\n\n"
+        "The file already exists in \u201Cfirst\u201D.  Replacing it will overwrite its contents.";
+    const std::string secondQuestion =
+        "A file named \u201Ctake.kvx\u201D already exists.  Do you want to replace it?\n\n"
+        "The file already exists in \u201Csecond\u201D.  Replacing it will overwrite its contents.";
     const MessageBoxHook recorder = SetMessageBoxHook(nullptr);   // the real box, on screen
     std::string backWith;
     std::vector<uint8_t> afterCancel;
     ChooserHand hand;
     BoxHand boxes;
-    hand.Then({Focused(), TypeName(Path("first/take")), Reads(Path("first/take")), place(first),
+    hand.Then({Focused(), TypeName(Path("first/take")), Reads(Path("first/take")), Place(first, kOldBytes),
                Accept(Path("first/take"))});
     boxes.Then([&](wxGenericMessageDialog& box) {
-        EXPECT_EQ(box.GetMessage().utf8_string(), ReplaceQuestionText(first));
-        EXPECT_EQ(box.GetTitle(), "TVK");
-        EXPECT_EQ(box.FindWindow(wxID_OK)->GetLabel(), "&Replace");
-        EXPECT_EQ(box.FindWindow(wxID_CANCEL)->GetLabel(), "&Cancel");
+        ExpectReplaceQuestion(box, firstQuestion);
         EXPECT_FALSE(guitest::Screenshot(&box, "chooser_replace_question").empty());
         return wxID_CANCEL;
     });
@@ -421,16 +448,16 @@ TEST_F(GtkChooser, SaveAsANameWithoutExtensionOverAnExistingFile)
     Command(kCmdFileSaveAs);
     EXPECT_EQ(hand.choosers, 2);
     EXPECT_EQ(boxes.boxes, 1);
-    EXPECT_EQ(afterCancel, old);
+    EXPECT_EQ(afterCancel, kOldBytes);
     EXPECT_EQ(backWith, first);
-    EXPECT_EQ(ReadBytes(first), old);
+    EXPECT_EQ(ReadBytes(first), kOldBytes);
     EXPECT_EQ(Frame().SavedPath(), "");
 
     // Again in another folder, and Replace.
-    hand.Then({Focused(), TypeName(Path("second/take")), Reads(Path("second/take")), place(second),
+    hand.Then({Focused(), TypeName(Path("second/take")), Reads(Path("second/take")), Place(second, kOldBytes),
                Accept(Path("second/take"))});
     boxes.Then([&](wxGenericMessageDialog& box) {
-        EXPECT_EQ(box.GetMessage().utf8_string(), ReplaceQuestionText(second));
+        ExpectReplaceQuestion(box, secondQuestion);
         return wxID_OK;
     });
     Command(kCmdFileSaveAs);
@@ -439,16 +466,50 @@ TEST_F(GtkChooser, SaveAsANameWithoutExtensionOverAnExistingFile)
     EXPECT_EQ(Frame().SavedPath(), second);
     EXPECT_EQ(kveltest::VerifyFile(ReadBytes(second), Frame().GetTarget()), "");
 
-    // The full name typed: GTK's own question, answered with Enter (its
-    // Replace), is the only one.
-    const int before = boxes.boxes;
-    hand.Then({Focused(), TypeName(first), Reads(first), Accept(first, GtkQuestion::kReplace)});
+    // The full name typed: the chooser lets it through, the program's
+    // question is the only one.
+    hand.Then({Focused(), TypeName(first), Reads(first), Accept(first)});
+    boxes.Then([&](wxGenericMessageDialog& box) {
+        ExpectReplaceQuestion(box, firstQuestion);
+        return wxID_OK;
+    });
     Command(kCmdFileSaveAs);
     EXPECT_EQ(hand.choosers, 4);
-    EXPECT_EQ(boxes.boxes, before);
+    EXPECT_EQ(boxes.boxes, 3);
     EXPECT_EQ(Frame().SavedPath(), first);
     EXPECT_EQ(kveltest::VerifyFile(ReadBytes(first), Frame().GetTarget()), "");
     SetMessageBoxHook(recorder);
+}
+
+// The clip's own name typed, clip.wav, beside an earlier clip.wav.kvx: the
+// program will write clip.wav.kvx, and that is the one file asked about,
+// once. GTK, which would have asked about clip.wav, asks nothing. Replace
+// writes clip.wav.kvx and leaves the clip as it was.
+TEST_F(GtkChooser, SaveAsANameTheExtensionChangesAsksOnlyAboutTheFileWritten)
+{
+    std::filesystem::create_directories(Path("takes"));
+    const std::string wav = WriteToneWav(Path("takes/clip.wav"), 8000, 1, 0.5);
+    const std::vector<uint8_t> clip = ReadBytes(wav);
+    ASSERT_TRUE(Drop({wav}));
+    const std::string kvx = Path("takes/clip.wav.kvx");
+    const MessageBoxHook recorder = SetMessageBoxHook(nullptr);
+    ChooserHand hand;
+    BoxHand boxes;
+    hand.Then({Focused(), TypeName(wav), Reads(wav), Place(kvx, kOldBytes), Accept(wav)});
+    boxes.Then([&](wxGenericMessageDialog& box) {
+        ExpectReplaceQuestion(box,
+                              "A file named \u201Cclip.wav.kvx\u201D already exists.  Do you want to replace it?\n\n"
+                              "The file already exists in \u201Ctakes\u201D.  Replacing it will overwrite its contents.");
+        EXPECT_FALSE(guitest::Screenshot(&box, "chooser_replace_corrected_name").empty());
+        return wxID_OK;
+    });
+    Command(kCmdFileSaveAs);
+    SetMessageBoxHook(recorder);
+    EXPECT_EQ(hand.choosers, 1);
+    EXPECT_EQ(boxes.boxes, 1);
+    EXPECT_EQ(Frame().SavedPath(), kvx);
+    EXPECT_EQ(kveltest::VerifyFile(ReadBytes(kvx), Frame().GetTarget()), "");
+    EXPECT_EQ(ReadBytes(wav), clip);
 }
 
 }  // namespace

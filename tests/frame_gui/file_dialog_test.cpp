@@ -6,8 +6,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <cstdio>
-
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,7 +16,6 @@
 #include <wx/timer.h>
 
 #include "gui_env.h"
-#include "tvk/app/replace_question.h"
 #include "tvk/app/ui/file_dialog_ex.h"
 #include "tvk/app/ui/message_window.h"
 
@@ -144,44 +143,64 @@ TEST_F(ScriptedDialog, AnswerKeepsTheFolderOfTheChosenPath)
     EXPECT_EQ(shown[1].name, "take.kvx");
 }
 
-// With take.kvx present, "take" typed in the name box: the chooser saw no
-// file of that name, so the dialog asks before the corrected name replaces
-// one. Cancel keeps it and the dialog comes back with the corrected name;
-// Replace accepts. A name typed in full is not asked about twice.
-TEST_F(ScriptedDialog, CorrectedNameOverAnExistingFileIsAskedAbout)
+// A save asks once before it replaces a file, about the file it will write,
+// in GTK's words: "take" typed with take.kvx present asks about take.kvx;
+// Cancel keeps it and the dialog comes back with the corrected name, Replace
+// accepts. A name typed in full is asked about the same way (the chooser
+// itself asks nothing), and "clip.wav" typed with clip.wav and clip.wav.kvx
+// present asks about clip.wav.kvx alone. A free name and an open ask nothing.
+TEST_F(ScriptedDialog, SaveOverAnExistingFileIsAskedAboutOnce)
 {
-    char folder[] = "/tmp/tvkdialogXXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string existing = std::string(folder) + "/take.kvx";
-    FILE* file = fopen(existing.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    fclose(file);
-    const std::string question = ReplaceQuestionText(existing);
+    char made[] = "/tmp/tvkdialogXXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const std::string folder = std::string(made) + "/takes";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    for (const char* name : {"take.kvx", "clip.wav", "clip.wav.kvx"})
+        ASSERT_TRUE(std::ofstream(folder + "/" + name) << "old");
+    const std::string takeQuestion =
+        "A file named \u201Ctake.kvx\u201D already exists.  Do you want to replace it?\n\n"
+        "The file already exists in \u201Ctakes\u201D.  Replacing it will overwrite its contents.";
+    const std::string clipQuestion =
+        "A file named \u201Cclip.wav.kvx\u201D already exists.  Do you want to replace it?\n\n"
+        "The file already exists in \u201Ctakes\u201D.  Replacing it will overwrite its contents.";
+    const long asks = wxOK | wxCANCEL | wxICON_QUESTION;
 
-    turns = {{true, {std::string(folder) + "/take", 1}}, {true, {std::string(folder) + "/take", 1}}};
+    turns = {{true, {folder + "/take", 1}}, {true, {folder + "/take", 1}}};
     answers = {wxCANCEL, wxOK};
     CFileDialogEx dialog(false, "song", kSaveFilter, nullptr);
     ASSERT_EQ(dialog.DoModal(), wxID_OK);
-    EXPECT_EQ(dialog.GetPathName(), existing);
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0], question);
-    EXPECT_EQ(styles[0], wxOK | wxCANCEL | wxICON_QUESTION);
+    EXPECT_EQ(dialog.GetPathName(), folder + "/take.kvx");
+    EXPECT_EQ(messages, std::vector<std::string>({takeQuestion, takeQuestion}));
+    EXPECT_EQ(styles, std::vector<long>({asks, asks}));
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].folder, folder);
     EXPECT_EQ(shown[1].name, "take.kvx");
 
-    messages.clear();
-    turns = {{true, {existing, 1}}};
-    ASSERT_EQ(dialog.DoModal(), wxID_OK);
-    EXPECT_EQ(dialog.GetPathName(), existing);
-    EXPECT_TRUE(messages.empty());
+    const struct {
+        const char* typed;
+        const char* written;
+        std::vector<std::string> asked;
+    } cases[] = {
+        {"take.kvx", "take.kvx", {takeQuestion}},
+        {"clip.wav", "clip.wav.kvx", {clipQuestion}},
+        {"song", "song.kvx", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages.clear();
+        answers = {wxOK};
+        turns = {{true, {folder + "/" + c.typed, 1}}};
+        ASSERT_EQ(dialog.DoModal(), wxID_OK);
+        EXPECT_EQ(dialog.GetPathName(), folder + "/" + c.written);
+        EXPECT_EQ(messages, c.asked);
+    }
     // The open dialog never asks: it replaces nothing.
-    turns = {{true, {std::string(folder) + "/take", 1}}};
+    messages.clear();
+    turns = {{true, {folder + "/take", 1}}};
     CFileDialogEx open(true, std::string(), "KVEL Files(*.kvx)|*.kvx|", nullptr);
     ASSERT_EQ(open.DoModal(), wxID_OK);
     EXPECT_TRUE(messages.empty());
-    remove(existing.c_str());
-    rmdir(folder);
+    std::filesystem::remove_all(made);
 }
 
 TEST_F(ScriptedDialog, EmptyNameIsRefusedSilently)

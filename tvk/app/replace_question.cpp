@@ -59,12 +59,14 @@ std::string DisplayName(const std::string& bytes)
 
 }  // namespace
 
-bool NeedsReplaceQuestion(bool save, const std::string& chosenName, const std::string& path)
+bool NeedsReplaceQuestion(bool save, const std::string& path)
 {
-    if (!save || FileNameOf(path) == chosenName)
+    if (!save)
         return false;
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    if (stat(path.c_str(), &info) == 0)
+        return !S_ISDIR(info.st_mode);
+    return lstat(path.c_str(), &info) == 0;
 }
 
 std::string ReplaceQuestionText(const std::string& path)

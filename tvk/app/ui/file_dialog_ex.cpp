@@ -1,31 +1,18 @@
 #include "tvk/app/ui/file_dialog_ex.h"
 
-#include <dlfcn.h>
-
 #include <wx/filedlg.h>
 
 #include "tvk/app/file_name_rules.h"
 #include "tvk/app/replace_question.h"
 #include "tvk/app/ui/message_window.h"
 #include "tvk/app/ui/path_text.h"
+#include "tvk/ui/toolkit.h"
 
 std::string PlatformDialogPath(wxFileDialog& dialog)
 {
-#ifdef __WXGTK__
-    // wx hands the chooser's path over as text decoded from UTF-8, which drops
-    // a path that is no UTF-8 (a Latin-1 folder on a UTF-8 system); GTK's own
-    // file name is the file system's bytes. GTK is loaded with the toolkit.
-    using GetFilename = char* (*)(void* chooser);
-    using Free = void (*)(void* memory);
-    static const auto getFilename = reinterpret_cast<GetFilename>(dlsym(RTLD_DEFAULT, "gtk_file_chooser_get_filename"));
-    static const auto release = reinterpret_cast<Free>(dlsym(RTLD_DEFAULT, "g_free"));
-    if (getFilename && release && dialog.GetHandle()) {
-        char* bytes = getFilename(dialog.GetHandle());
-        const std::string path = bytes ? bytes : "";
-        release(bytes);
+    std::string path;
+    if (ToolkitDialogPath(dialog, path))
         return path;
-    }
-#endif
     return PathFromWx(dialog.GetPath());
 }
 
@@ -41,7 +28,9 @@ std::function<void(wxFileDialog&)>& Watcher()
 
 bool RunPlatformDialog(const FileDialogRequest& request, FileDialogAnswer& answer, wxWindow* parent)
 {
-    const long style = request.open ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
+    // The chooser asks nothing before a save: it would ask about the name as
+    // typed, which the extension rule may change (MayReplace asks instead).
+    const long style = request.open ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_SAVE;
     wxFileDialog dialog(parent, request.open ? "Open" : "Save As", WxFromPath(request.folder),
                         WxFromPath(request.name),
                         wxString::FromUTF8(request.open ? CaselessPlatformFilter(request.filter) : request.filter), style);
@@ -112,9 +101,9 @@ bool CFileDialogEx::OnFileNameOK(const std::string& folder, std::string& name)
     return true;
 }
 
-bool CFileDialogEx::MayReplace(const std::string& chosenName, const std::string& path) const
+bool CFileDialogEx::MayReplace(const std::string& path) const
 {
-    if (!NeedsReplaceQuestion(!m_bOpen, chosenName, path))
+    if (!NeedsReplaceQuestion(!m_bOpen, path))
         return true;
     const MessageButtonLabels labels{wxString("&") + kReplaceAnswer, wxString("&") + kKeepAnswer};
     return TvkMessageBox(wxString::FromUTF8(ReplaceQuestionText(path)), wxOK | wxCANCEL | wxICON_QUESTION, m_pParent,
@@ -131,15 +120,14 @@ int CFileDialogEx::DoModal()
             return wxID_CANCEL;
         m_strFolder = FolderOf(answer.path);
         m_nFilterIndex = answer.filterIndex;
-        const std::string chosenName = FileNameOf(answer.path);
-        std::string name = chosenName;
+        std::string name = FileNameOf(answer.path);
         const bool refused = OnFileNameOK(m_strFolder, name);
         // The dialog comes back in the chosen folder with the corrected name.
         m_strName = name;
         if (refused)
             continue;
         const std::string path = JoinPath(m_strFolder, name);
-        if (MayReplace(chosenName, path)) {
+        if (MayReplace(path)) {
             m_strPath = path;
             return wxID_OK;
         }

@@ -1,10 +1,10 @@
 // The open and save dialogs of the main window: the platform's file dialog,
 // run again until the path it returns passes two rules. The file name gets an
 // extension of the selected filter, and the full path must fit in 260 bytes
-// (counted in UTF-8); a longer one is refused with the length warning. When
-// the extension leads a save to another file that exists, the dialog asks
-// before it replaces that file, and comes back with the corrected name if the
-// user would keep it.
+// (counted in UTF-8); a longer one is refused with the length warning. A save
+// asks before it replaces a file, once and about the file it will write (the
+// name with its extension), and comes back with that name if the user would
+// keep the file.
 #pragma once
 
 #include <functional>
@@ -58,10 +58,9 @@ public:
     // The user pressed OK with `name` in `folder`; the name may be corrected in
     // place. True refuses it and keeps the dialog open.
     bool OnFileNameOK(const std::string& folder, std::string& name);
-    // The user chose `chosenName`, which the rules made `path`: true when the
-    // file at path may be written, after asking where the corrected name
-    // leads to a file that exists.
-    bool MayReplace(const std::string& chosenName, const std::string& path) const;
+    // True when `path`, the name the rules made of the user's choice, may be
+    // written: after asking where a file is there.
+    bool MayReplace(const std::string& path) const;
 
 private:
     bool m_bOpen;

@@ -6,6 +6,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 
+#include "tvk/ui/toolkit.h"
 #include "tvk/waveview/ui/plot_canvas.h"
 
 namespace {
@@ -162,12 +163,13 @@ bool CWaveViewCtrl::Compose()
         m_frame = wxBitmap(m_backBuffer.GetSize(), 24);
     // The back buffer copied in and the overlay set straight on the pixels:
     // no device context and no graphics objects, so nothing is allocated.
-    cairo_t* cr = m_frame.CairoCreate();
-    if (!cr)
-        return false;
-    m_backBuffer.Draw(cr, 0, 0, false);
-    const bool done = ExecuteOnPixels(cr, m_overlay);
-    cairo_destroy(cr);
+    bool done = false;
+    {
+        BitmapCairo cairo(m_frame);
+        if (!cairo.Paint(m_backBuffer))
+            return false;
+        done = ExecuteOnPixels(cairo.Context(), m_overlay);
+    }
     if (!done) {
         wxMemoryDC dc(m_frame);
         ExecuteDrawList(dc, m_overlay, m_labelFont);
