@@ -10,7 +10,7 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 
-#include "tvk/ui/toolkit.h"
+#include "tvk/app/ui/toolkit.h"
 #include "wx_test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "tvk/app/replace_question.h"
 #include "tvk/app/ui/message_window.h"
 #include "tvk/app/ui/path_text.h"
-#include "tvk/ui/toolkit.h"
+#include "tvk/app/ui/toolkit.h"
 
 std::string PlatformDialogPath(wxFileDialog& dialog)
 {

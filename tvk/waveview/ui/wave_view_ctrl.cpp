@@ -6,7 +6,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 
-#include "tvk/ui/toolkit.h"
+#include "tvk/app/ui/toolkit.h"
 #include "tvk/waveview/ui/plot_canvas.h"
 
 namespace {

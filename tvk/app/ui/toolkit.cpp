@@ -1,4 +1,4 @@
-#include "tvk/ui/toolkit.h"
+#include "tvk/app/ui/toolkit.h"
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
