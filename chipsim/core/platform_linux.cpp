@@ -46,6 +46,8 @@ std::string base_name(const std::string& path)
 } // namespace
 
 device_mutex::device_mutex() { new (native_) std::recursive_mutex(); }
+// Defined for the class to be whole; the one lock is never destroyed here.
+device_mutex::~device_mutex() { native(native_).~recursive_mutex(); }
 void device_mutex::lock() { native(native_).lock(); }
 void device_mutex::unlock() { native(native_).unlock(); }
 

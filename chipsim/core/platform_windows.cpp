@@ -151,7 +151,8 @@ int read_build_number()
             // The value is counted in characters and ends in its terminator;
             // copy at most that much before reading a number out of it.
             wchar_t digits[32] = {};
-            const UINT n = text_length < 31 ? text_length : 31;
+            constexpr UINT room = std::size(digits) - 1; // the last stays the terminator
+            const UINT n = text_length < room ? text_length : room;
             std::wmemcpy(digits, text, n);
             if (std::swscanf(digits, L"%d", &result) != 1)
                 result = -1;

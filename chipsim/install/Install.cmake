@@ -8,17 +8,7 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-# The version numbers and description, from the header the version record and
-# the version resource are built from.
-file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/core/version_info.h version_lines
-  REGEX "^#define CHIPSIM_(VERSION_[A-Z]+|BUILD|DESCRIPTION) ")
-foreach(line ${version_lines})
-  if(line MATCHES "^#define CHIPSIM_([A-Z_]+) \"?([^\"]*)\"?$")
-    set(CHIPSIM_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
-  endif()
-endforeach()
-set(CHIPSIM_VERSION ${CHIPSIM_VERSION_MAJOR}.${CHIPSIM_VERSION_MINOR}.${CHIPSIM_VERSION_PATCH})
-set(CHIPSIM_BUILD ${CHIPSIM_BUILD} PARENT_SCOPE)
+# The version numbers and description come from chipsim/CMakeLists.txt.
 
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/chipsim)
 set(pkgconfig_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

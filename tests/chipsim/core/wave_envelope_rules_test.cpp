@@ -1,8 +1,10 @@
 // The wave engine's envelope rules, one named case each, measured on the output
 // of a tone written into sound memory and keyed through the voice registers, at
-// 48000 Hz and at 22050 Hz: rate key scaling, release at the sustain rate while
-// the mix voice holds, key-offs that are ignored, the pitch envelope's hold, and
-// the envelope tables of the output rate.
+// 48000 Hz and at 22050 Hz: rate key scaling of every rate, release at the
+// sustain rate while the mix voice holds, key-offs that are ignored, the pitch
+// envelope's hold, and the envelope tables of the output rate. Key-offs fall in
+// the stage where the rule shows: from sustain a release at the sustain rate and
+// an ignored key-off look alike, from attack and decay they do not.
 #include <cmath>
 #include <string>
 #include <tuple>
@@ -37,8 +39,8 @@ struct envelope_case {
     const char* name;
     void (*shape)(tone_spec&);
     int block = 5, fnum = 0;
-    int hold = 0;           // the mix voice's hold
-    bool key_off = false;   // after 100 ms
+    int hold = 0;            // the mix voice's hold
+    double key_off_ms = 0;   // after the key-on (0: never)
     double drop_hold_ms = 0; // after the key-off, the hold is cleared this much later (0: never)
     measure what = measure::attack_ms;
     double from_ms = 0, to_ms = 0; // the window, after the last event
@@ -50,6 +52,16 @@ void sustain_12_release_20(tone_spec& t)
 {
     t.sr = 12;
     t.rr = 20;
+}
+
+// Decay rate 14 (index 28) down to sustain level 15 (93 dB), then sustain rate 12
+// (index 24) and release rate 20 (index 40): 143, 71 and 1143 dB a second. A
+// key-off 100 ms after the key-on falls in the decay, 14 dB down.
+void decay_14_sustain_12_release_20(tone_spec& t)
+{
+    sustain_12_release_20(t);
+    t.dr = 14;
+    t.sl = 15;
 }
 
 // A pitch envelope that is at 0 cents from its key-on and releases toward level
@@ -79,45 +91,62 @@ const envelope_case cases[] = {
      .block = 2, .expect = attack_ms(14)},
     {.name = "rate_key_scaling_speeds_the_release",
      .shape = [](tone_spec& t) { t.rr = 14; t.ksr = 1; },
-     .block = 6, .key_off = true, .what = measure::fall_db_per_s, .from_ms = 3, .to_ms = 23,
+     .block = 6, .key_off_ms = 100, .what = measure::fall_db_per_s, .from_ms = 3, .to_ms = 23,
      .expect = fall_db_per_s(40)},
+    {.name = "rate_key_scaling_speeds_the_decay",
+     .shape = [](tone_spec& t) { t.dr = 8; t.sl = 15; t.ksr = 1; },
+     .block = 6, .what = measure::fall_db_per_s, .from_ms = 3, .to_ms = 103, .expect = fall_db_per_s(28)},
+    {.name = "rate_key_scaling_speeds_the_sustain",
+     .shape = [](tone_spec& t) { t.sr = 8; t.ksr = 1; },
+     .block = 6, .what = measure::fall_db_per_s, .from_ms = 3, .to_ms = 103, .expect = fall_db_per_s(28)},
 
     // Release at the sustain rate: only with the tone's flag and the mix voice's hold together.
     {.name = "release_at_sustain_rate_while_the_mix_voice_holds",
      .shape = [](tone_spec& t) { sustain_12_release_20(t); t.release_at_sr = 1; },
-     .hold = 1, .key_off = true, .what = measure::fall_db_per_s, .from_ms = 10, .to_ms = 210,
+     .hold = 1, .key_off_ms = 100, .what = measure::fall_db_per_s, .from_ms = 10, .to_ms = 210,
+     .expect = fall_db_per_s(24)},
+    {.name = "release_at_sustain_rate_starts_at_a_key_off_in_the_decay",
+     .shape = [](tone_spec& t) { decay_14_sustain_12_release_20(t); t.release_at_sr = 1; },
+     .hold = 1, .key_off_ms = 100, .what = measure::fall_db_per_s, .from_ms = 3, .to_ms = 103,
      .expect = fall_db_per_s(24)},
     {.name = "release_at_sustain_rate_needs_the_hold",
      .shape = [](tone_spec& t) { sustain_12_release_20(t); t.release_at_sr = 1; },
-     .key_off = true, .what = measure::fall_db_per_s, .from_ms = 3, .to_ms = 23,
+     .key_off_ms = 100, .what = measure::fall_db_per_s, .from_ms = 3, .to_ms = 23,
      .expect = fall_db_per_s(40)},
     {.name = "hold_alone_releases_at_the_release_rate",
      .shape = sustain_12_release_20,
-     .hold = 1, .key_off = true, .what = measure::fall_db_per_s, .from_ms = 3, .to_ms = 23,
+     .hold = 1, .key_off_ms = 100, .what = measure::fall_db_per_s, .from_ms = 3, .to_ms = 23,
      .expect = fall_db_per_s(40)},
     {.name = "clearing_the_hold_returns_the_release_to_its_rate",
      .shape = [](tone_spec& t) { sustain_12_release_20(t); t.release_at_sr = 1; },
-     .hold = 1, .key_off = true, .drop_hold_ms = 20, .what = measure::fall_db_per_s, .from_ms = 3,
+     .hold = 1, .key_off_ms = 100, .drop_hold_ms = 20, .what = measure::fall_db_per_s, .from_ms = 3,
      .to_ms = 23, .expect = fall_db_per_s(40)},
     {.name = "ignored_key_off_keeps_the_sustain_rate",
      .shape = [](tone_spec& t) { sustain_12_release_20(t); t.ignore_off = 1; },
-     .key_off = true, .what = measure::fall_db_per_s, .from_ms = 10, .to_ms = 210,
+     .key_off_ms = 100, .what = measure::fall_db_per_s, .from_ms = 10, .to_ms = 210,
      .expect = fall_db_per_s(24)},
+    // Attack rate 6 (index 12), 614 ms: the key-off comes before a quarter of the rise.
+    {.name = "ignored_key_off_keeps_the_attack_rising",
+     .shape = [](tone_spec& t) { t.ar = 6; t.rr = 20; t.ignore_off = 1; },
+     .key_off_ms = 100, .expect = attack_ms(12)},
+    {.name = "ignored_key_off_keeps_the_decay_rate",
+     .shape = [](tone_spec& t) { decay_14_sustain_12_release_20(t); t.ignore_off = 1; },
+     .key_off_ms = 100, .what = measure::fall_db_per_s, .from_ms = 3, .to_ms = 63, .expect = fall_db_per_s(28)},
 
     // The pitch envelope after a key-off.
     {.name = "pitch_envelope_releases_toward_its_last_level",
      .shape = pitch_released_to_127,
-     .key_off = true, .what = measure::pitch_cents, .from_ms = 50, .to_ms = 150, .expect = octave_up},
+     .key_off_ms = 100, .what = measure::pitch_cents, .from_ms = 50, .to_ms = 150, .expect = octave_up},
     {.name = "pitch_envelope_hold_stops_its_release",
      .shape = [](tone_spec& t) { pitch_released_to_127(t); t.peg_hold = 1; },
-     .hold = 1, .key_off = true, .what = measure::pitch_cents, .from_ms = 50, .to_ms = 150, .expect = 0},
+     .hold = 1, .key_off_ms = 100, .what = measure::pitch_cents, .from_ms = 50, .to_ms = 150, .expect = 0},
     {.name = "pitch_envelope_hold_needs_the_mix_voice_hold",
      .shape = [](tone_spec& t) { pitch_released_to_127(t); t.peg_hold = 1; },
-     .key_off = true, .what = measure::pitch_cents, .from_ms = 50, .to_ms = 150, .expect = octave_up},
+     .key_off_ms = 100, .what = measure::pitch_cents, .from_ms = 50, .to_ms = 150, .expect = octave_up},
     {.name = "pitch_envelope_ignores_key_off",
      .shape = [](tone_spec& t) { pitch_released_to_127(t); t.peg_ignore_off = 1; },
-     .key_off = true, .what = measure::pitch_cents, .from_ms = 50, .to_ms = 150, .expect = 0},
-    // Rate 20: 1524 x 65536 cents a sample at 48000 Hz, 1116 cents a second at every rate.
+     .key_off_ms = 100, .what = measure::pitch_cents, .from_ms = 50, .to_ms = 150, .expect = 0},
+    // Rate 20: 1524 / 65536 cents a sample at 48000 Hz, 1116 cents a second at every rate.
     {.name = "pitch_envelope_glides_at_its_rate_per_second",
      .shape = [](tone_spec& t) { t.peg_on = 1; t.peg_rate = {20, 0, 0, 0}; t.peg_level = {0, 127, 127, 127, 0}; },
      .what = measure::pitch_cents, .from_ms = 475, .to_ms = 525, .expect = 1524.0 / 65536 * 48000 * 0.5},
@@ -125,10 +154,11 @@ const envelope_case cases[] = {
 
 void PrintTo(const envelope_case& c, std::ostream* os) { *os << c.name; }
 
-// The mean magnitude over the millisecond around ms.
-double level_at(const std::vector<int>& x, double ms, uint32_t rate)
+uint32_t samples(double ms, uint32_t rate) { return static_cast<uint32_t>(ms * rate / 1000); }
+
+// The mean magnitude over the millisecond around sample mid.
+double level_at(const std::vector<int>& x, size_t mid, uint32_t rate)
 {
-    const size_t mid = static_cast<size_t>(ms * rate / 1000);
     const size_t half = rate / 2000;
     double sum = 0;
     for (size_t i = mid - half; i < mid + half; ++i) {
@@ -147,8 +177,6 @@ double crossing(const std::vector<int>& x, double level)
     }
     return -1;
 }
-
-uint32_t samples(double ms, uint32_t rate) { return static_cast<uint32_t>(ms * rate / 1000); }
 
 class wave_envelope_rule : public ::testing::TestWithParam<std::tuple<envelope_case, uint32_t>> {
 protected:
@@ -170,27 +198,37 @@ protected:
         set_hold(c.hold);
         key_tone(0, static_cast<uint8_t>(c.block), c.fnum);
 
+        // The output from the key-on, and the sample at which the last event came.
+        std::vector<int> out;
+        size_t last_event = 0;
+        auto play = [&](uint32_t n) {
+            const auto more = generate(n);
+            out.insert(out.end(), more.begin(), more.end());
+        };
+        if (c.key_off_ms > 0) {
+            play(samples(c.key_off_ms, rate));
+            key_off(0);
+            last_event = out.size();
+        }
+        if (c.drop_hold_ms > 0) {
+            play(samples(c.drop_hold_ms, rate));
+            set_hold(0);
+            last_event = out.size();
+        }
         if (c.what == measure::attack_ms) {
-            const auto out = generate(samples(c.expect * 1.5 + 20, rate));
-            const double top = level_at(out, double(out.size()) * 1000 / rate - 2, rate);
+            play(samples(c.expect * 1.5 + 20, rate) - static_cast<uint32_t>(out.size()));
+            const double top = level_at(out, out.size() - samples(2, rate), rate);
             EXPECT_GT(top, 5000);
             return 2 * (crossing(out, 0.75 * top) - crossing(out, 0.25 * top)) * 1000 / rate;
         }
-        if (c.key_off) {
-            generate(samples(100, rate));
-            key_off(0);
-        }
-        if (c.drop_hold_ms > 0) {
-            generate(samples(c.drop_hold_ms, rate));
-            set_hold(0);
-        }
-        const auto out = generate(samples(c.to_ms + 5, rate));
+        play(samples(c.to_ms + 5, rate));
+        const size_t from = last_event + samples(c.from_ms, rate), to = last_event + samples(c.to_ms, rate);
         if (c.what == measure::fall_db_per_s) {
-            const double first = level_at(out, c.from_ms, rate), last = level_at(out, c.to_ms, rate);
+            const double first = level_at(out, from, rate), last = level_at(out, to, rate);
             EXPECT_GT(last, 20) << "the window reaches down into the rounding";
             return -db(last / first) * 1000 / (c.to_ms - c.from_ms);
         }
-        const double hz = zero_crossing_hz(out, samples(c.from_ms, rate), samples(c.to_ms, rate), rate);
+        const double hz = zero_crossing_hz(out, from, to, rate);
         return 1200 * std::log2(hz / 750.0);
     }
 
