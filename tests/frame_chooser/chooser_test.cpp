@@ -21,7 +21,6 @@
 
 #include "frame_chooser/focused_window.h"
 #include "frame_e2e/program_fixture.h"
-#include "tvk/app/replace_question.h"
 #include "tvk/app/ui/path_text.h"
 
 namespace {
@@ -402,7 +401,9 @@ TEST_F(GtkChooser, SaveAsANameWithoutExtensionOverAnExistingFile)
     hand.Then({Focused(), TypeName(Path("first/take")), Reads(Path("first/take")), place(first),
                Accept(Path("first/take"))});
     boxes.Then([&](wxGenericMessageDialog& box) {
-        EXPECT_EQ(box.GetMessage().utf8_string(), ReplaceQuestionText(first));
+        EXPECT_EQ(box.GetMessage().utf8_string(),
+                  "A file named \u201Ctake.kvx\u201D already exists.  Do you want to replace it?\n\n"
+                  "The file already exists in \u201Cfirst\u201D.  Replacing it will overwrite its contents.");
         EXPECT_EQ(box.GetTitle(), "TVK");
         EXPECT_EQ(box.FindWindow(wxID_OK)->GetLabel(), "&Replace");
         EXPECT_EQ(box.FindWindow(wxID_CANCEL)->GetLabel(), "&Cancel");
@@ -430,7 +431,9 @@ TEST_F(GtkChooser, SaveAsANameWithoutExtensionOverAnExistingFile)
     hand.Then({Focused(), TypeName(Path("second/take")), Reads(Path("second/take")), place(second),
                Accept(Path("second/take"))});
     boxes.Then([&](wxGenericMessageDialog& box) {
-        EXPECT_EQ(box.GetMessage().utf8_string(), ReplaceQuestionText(second));
+        EXPECT_EQ(box.GetMessage().utf8_string(),
+                  "A file named \u201Ctake.kvx\u201D already exists.  Do you want to replace it?\n\n"
+                  "The file already exists in \u201Csecond\u201D.  Replacing it will overwrite its contents.");
         return wxID_OK;
     });
     Command(kCmdFileSaveAs);

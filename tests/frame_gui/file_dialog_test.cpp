@@ -16,7 +16,6 @@
 #include <wx/timer.h>
 
 #include "gui_env.h"
-#include "tvk/app/replace_question.h"
 #include "tvk/app/ui/file_dialog_ex.h"
 #include "tvk/app/ui/message_window.h"
 
@@ -156,7 +155,10 @@ TEST_F(ScriptedDialog, CorrectedNameOverAnExistingFileIsAskedAbout)
     FILE* file = fopen(existing.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     fclose(file);
-    const std::string question = ReplaceQuestionText(existing);
+    // The folder's name is the one part that is not fixed: mkdtemp chose it.
+    const std::string question = "A file named \u201Ctake.kvx\u201D already exists.  Do you want to replace it?\n\n"
+                                 "The file already exists in \u201C" + std::string(folder + 5) +
+                                 "\u201D.  Replacing it will overwrite its contents.";
 
     turns = {{true, {std::string(folder) + "/take", 1}}, {true, {std::string(folder) + "/take", 1}}};
     answers = {wxCANCEL, wxOK};
