@@ -439,6 +439,11 @@ TEST(SaveKeepsTheFileTest, BytesModeOwnershipAndLinksAfterASave)
             const bool saved = WriteWholeFile(scene.Path().c_str(), bytes.data(), uint32_t(bytes.size()), &count);
             if (!saved && errno != EFBIG)
                 return 3;
+            // The limit's signal is let through again, with none left waiting.
+            sigset_t held, waiting;
+            if (::pthread_sigmask(SIG_BLOCK, nullptr, &held) != 0 || sigismember(&held, SIGXFSZ) ||
+                ::sigpending(&waiting) != 0 || sigismember(&waiting, SIGXFSZ))
+                return 4;
             return saved == c.saved && count == (saved ? bytes.size() : 0) ? 0 : 1;
         });
         EXPECT_EQ(code, 0);

@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,15 +24,15 @@
 #include <string>
 #include <vector>
 
+#include "frame_e2e/program_fixture.h"
 #include "frame_e2e/program_process.h"
 #include "kvel/kvel_test_util.h"
-#include "tvk/clip/audio_loader.h"
-#include "tvk/clip/wave_clip.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using e2e::ReadBytes;
 using process::Output;
 using process::Quoted;
 using process::WaitFor;
@@ -44,31 +43,6 @@ constexpr gid_t kUserGroup = 65534;
 
 // A file size limit below the saved clip's length.
 constexpr rlim_t kFileSizeLimit = 65536;
-
-std::vector<uint8_t> ReadBytes(const fs::path& path)
-{
-    const std::string text = process::ReadText(path);
-    return std::vector<uint8_t>(text.begin(), text.end());
-}
-
-// `seconds` of a 440 Hz tone at 8000 Hz, one channel: a rate every target
-// takes, and about 4000 bytes of KVEL a second.
-void WriteClip(const fs::path& path, double seconds)
-{
-    WaveClip clip{};
-    clip.channels = 1;
-    clip.bitsPerSample = 16;
-    clip.sampleRate = 8000;
-    const auto frames = uint32_t(seconds * clip.sampleRate);
-    AllocClip(&clip, frames);
-    for (uint32_t i = 0; i < frames; ++i)
-        ClipSamples16(&clip, 0)[i] = int16_t(8000.0 * std::sin(2 * M_PI * 440.0 * i / clip.sampleRate));
-    std::vector<uint8_t> image(size_t(frames) * 2 + 64);
-    const int length = WriteWavImage(image.data(), uint32_t(image.size()), &clip);
-    FreeClip(&clip);
-    ASSERT_GT(length, 0);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), length);
-}
 
 std::vector<std::string> Listing(const fs::path& folder)
 {
@@ -91,7 +65,8 @@ protected:
             fs::create_directories(m_folder / sub);
         fs::permissions(m_folder / "runtime", fs::perms(0700));
         fs::permissions(m_folder / "out", fs::perms(0777));
-        WriteClip(Clip(), 24.0);
+        // 8000 Hz, a rate every target takes: about 4000 bytes of KVEL a second.
+        e2e::WriteToneWav(Clip().string(), 8000, 1, 24.0);
         StartDisplay();
     }
 

@@ -149,9 +149,9 @@ bool FollowLinks(const char* path, std::string& file)
             return true;
         std::string target(4096, '\0');
         const ssize_t n = ::readlink(file.c_str(), target.data(), target.size());
-        if (n < 0)
-            return false;
-        if (n == 0 || size_t(n) == target.size())
+        if (n <= 0)
+            return n < 0 ? false : Fail(ENOENT);
+        if (size_t(n) == target.size())
             return Fail(ENAMETOOLONG);
         target.resize(size_t(n));
         const size_t slash = file.rfind('/');
@@ -212,8 +212,11 @@ int MakeTemporaryFile(int folder, std::string& name)
 bool NameStillLeadsTo(int folder, const std::string& name, const struct stat* old)
 {
     struct stat now {};
-    if (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
-        return !old && errno == ENOENT ? true : Fail(old && errno == ENOENT ? EAGAIN : errno);
+    if (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            return false;
+        return old ? Fail(EAGAIN) : true;
+    }
     return old && SameFile(now, *old) ? true : Fail(EAGAIN);
 }
 
