@@ -102,10 +102,11 @@ bool BecomeOrdinaryUser()
 }
 
 // In a child process: writes beyond 64 KiB fail as they would on a full disk.
-// The limit's signal keeps its default action, which ends the process unless
-// the save holds it back.
+// The limit's signal has its default action, whatever the test was started
+// with: it ends the process unless the save holds it back.
 void FillTheDiskAt64KiB()
 {
+    ::signal(SIGXFSZ, SIG_DFL);
     const rlimit limit{65536, 65536};
     ::setrlimit(RLIMIT_FSIZE, &limit);
 }

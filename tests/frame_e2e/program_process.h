@@ -5,6 +5,7 @@
 #pragma once
 
 #include <grp.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -81,6 +82,9 @@ inline pid_t Spawn(const Start& start)
         return pid;
     std::freopen("/dev/null", "w", stdout);
     std::freopen(start.errorOutput.c_str(), "w", stderr);
+    // A file size limit's signal ends the program, as when a desktop starts
+    // it, whatever the test was started with.
+    ::signal(SIGXFSZ, SIG_DFL);
     for (const auto& [name, value] : start.environment)
         ::setenv(name.c_str(), value.c_str(), 1);
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
