@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "frame_e2e/program_process.h"
 #include "tvk/app/frame_panes.h"
 
 namespace {
@@ -28,46 +29,10 @@ using namespace std::chrono_literals;
 
 constexpr char kSheetName[] = "TVK_SampleTypeSpecSheet.pdf";
 
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// What a command prints, without its trailing newline.
-std::string Output(const std::string& command)
-{
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            text += buffer;
-        ::pclose(pipe);
-    }
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
-}
-
-std::string Quoted(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-template <typename Done>
-bool WaitFor(Done done, std::chrono::milliseconds limit = 20s)
-{
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
+using process::Output;
+using process::Quoted;
+using process::ReadText;
+using process::WaitFor;
 
 class ProgramRun : public ::testing::Test {
 protected:
@@ -98,31 +63,14 @@ protected:
         fs::create_directories(runtime);
         ::chmod(runtime.c_str(), 0700);
         fs::create_directories(m_folder / "config");
-        const std::string out = (m_folder / "stderr.txt").string();
         const std::string path = (m_folder / "bin").string() + ":" + (getenv("PATH") ? getenv("PATH") : "");
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            std::freopen("/dev/null", "w", stdout);
-            std::freopen(out.c_str(), "w", stderr);
-            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-            ::setenv("XDG_CONFIG_HOME", (m_folder / "config").c_str(), 1);
-            ::setenv("TONEBRIDGE_OUTPUT", "null", 1);
-            ::setenv("PATH", path.c_str(), 1);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-            // The sanitizer's dlopen stands between the program and the
-            // loader, which then no longer sees the program's RUNPATH
-            // ($ORIGIN, $ORIGIN/../lib): the middleware's folder is named here.
-            const fs::path folder = fs::path(program).parent_path();
-            const std::string libs = folder.string() + ":" + (folder.parent_path() / "lib").string();
-            ::setenv("LD_LIBRARY_PATH", libs.c_str(), 1);
-#endif
-            std::vector<char*> argv{const_cast<char*>(program.c_str())};
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(program.c_str(), argv.data());
-            ::_exit(127);
-        }
+        m_pid = process::Spawn({program,
+                                args,
+                                {{"XDG_RUNTIME_DIR", runtime.string()},
+                                 {"XDG_CONFIG_HOME", (m_folder / "config").string()},
+                                 {"TONEBRIDGE_OUTPUT", "null"},
+                                 {"PATH", path}},
+                                (m_folder / "stderr.txt").string()});
         ASSERT_GT(m_pid, 0);
     }
 

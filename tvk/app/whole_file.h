@@ -17,14 +17,20 @@ bool ReadWholeFile(const char* path, void* buffer, uint32_t length, uint32_t* co
 // Writes buffer as the whole new contents of path; true only once every byte
 // is written and synced. A symbolic link at path is kept and the file it leads
 // to is written. An existing file keeps its permission bits, its owner and
-// group where the user may set them, and its other hard links. The bytes go to
-// a temporary file beside the file, which replaces it in one step; a file with
-// several names, or one in a folder where no temporary file can be made, is
-// written in place after the room for the new length has been taken. On a
-// failure (a full disk, a size limit) the old file is left whole and nothing
-// is left behind. A file that the user may not write, or that is not a regular
-// file, is kept and the write fails, as writing it in place would. False for a
-// null or empty path or a null buffer with a non-zero length.
+// group, and its other hard links. The bytes go to a temporary file beside the
+// file, which replaces it in one step; a file with several names, another
+// user's file (or one of a group the user is not in) that the user may write,
+// and a file in a folder where no temporary file can be made are written in
+// place after the room for the new length has been taken. On a failure (a full
+// disk, a file size limit, which fails the save instead of ending the program)
+// the old file is left whole and nothing is left behind. Only a regular file
+// is opened for writing: a pipe, a device, a folder and a file that the user
+// may not write are kept as they are and the write fails. On failure errno
+// tells why: EINVAL for a null or empty path, a null buffer with a non-zero
+// length, or something other than a regular file or folder at path; EISDIR for
+// a folder; ELOOP for a loop of links; EAGAIN when another file or a link took
+// the file's name while it was being saved; otherwise the system's own reason
+// (ENOENT for a missing folder, ENAMETOOLONG, EACCES, ENOSPC, EFBIG).
 bool WriteWholeFile(const char* path, const void* buffer, uint32_t length, uint32_t* count);
 
 // The file's length in bytes; -1 for a null or empty path, 0 when the file
