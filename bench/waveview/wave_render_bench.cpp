@@ -2,12 +2,12 @@
 // 1920 x 1080: the full view, 2 samples per pixel near the end, sample mode at
 // the end, and thumb-track scrolling at 10 samples per pixel (each event a
 // render and a paint). Renders are measured for the whole control (draw list
-// and pixels) and for the draw list alone, the full view also without the level
-// summary, for comparison; then the paint's composition and the summary build.
-// Where the control's drawing changed, the way it drew before runs beside the
-// way it draws now in the same run: lines found pixel by pixel, no fetching
-// ahead, lists executed op by op through a graphics context, and the frame
-// composed into a fresh bitmap.
+// and pixels) and for the draw list alone; then the full view's parts beside
+// the plain ways they are held to in the tests, in turns within one run: the
+// columns through the level summary beside a plain scan, the stepped lines
+// beside the per-pixel reference lines, and the frame composed into the kept
+// bitmap beside a fresh bitmap drawn through a graphics context. Last, the
+// paint's composition, a full-view repaint and the summary build.
 // Needs an X display (run under xvfb-run).
 #include <benchmark/benchmark.h>
 
@@ -21,6 +21,8 @@
 
 #include "side_by_side.h"
 #include "tests/waveview/fake_clip_source.h"
+#include "tests/waveview/reference_lines.h"
+#include "tests/waveview/ui/context_reference.h"
 #include "tvk/waveview/ui/plot_canvas.h"
 #include "tvk/waveview/ui/wave_view_ctrl.h"
 
@@ -85,6 +87,14 @@ Display& Shown()
     return display;
 }
 
+// Whether the control is shown; the benchmark is skipped when it is not.
+bool Ready(const Display& d, benchmark::State& state)
+{
+    if (!d.ctrl)
+        state.SkipWithError("no display");
+    return d.ctrl != nullptr;
+}
+
 int64_t ChannelWidth()
 {
     PlotRect r;
@@ -118,10 +128,8 @@ void SetCounters(benchmark::State& state)
 void BM_ControlRender(benchmark::State& state)
 {
     Display& d = Shown();
-    if (!d.ctrl) {
-        state.SkipWithError("no display");
+    if (!Ready(d, state))
         return;
-    }
     const auto [start, end] = ViewOf(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(d.ctrl->ShowRange(start, end));
@@ -139,73 +147,100 @@ public:
 void BM_DrawList(benchmark::State& state)
 {
     Display& d = Shown();
-    if (!d.ctrl) {
-        state.SkipWithError("no display");
+    if (!Ready(d, state))
         return;
-    }
     CWavePlot& plot = d.ctrl->GetPlot();
     const auto [start, end] = ViewOf(int(state.range(0)));
-    plot.UseLevelSummaries(state.range(1) != 0);
     plot.SetViewRange(start, end, 0, 0);
     PlotDrawList list;
     const ListMeasure font;
     for (auto _ : state)
         benchmark::DoNotOptimize(plot.Render(list, font, 0));
-    plot.UseLevelSummaries(true);
     SetCounters(state);
 }
-BENCHMARK(BM_DrawList)
-    ->Args({0, 1})
-    ->Args({0, 0})
-    ->Args({1, 1})
-    ->Args({2, 1})
-    ->ArgNames({"full0_2spp1_samples2", "summary"})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawList)->Arg(0)->Arg(1)->Arg(2)->ArgNames({"full0_2spp1_samples2"})->Unit(benchmark::kMillisecond);
 
-// The plot draws as it did before its lines were stepped and its summary
-// fetched the columns ahead (true), or as it draws now.
-void DrawAsBefore(CWavePlot& plot, bool before)
+// One channel of the full view as the plot shows it.
+struct FullViewChannel {
+    PlotRect rect;
+    const std::vector<int16_t>* samples;
+};
+
+std::vector<FullViewChannel> FullViewChannels()
 {
-    plot.UsePerPixelLines(before);
-    plot.UseSummaryPrefetch(!before);
+    CWavePlot& plot = Shown().ctrl->GetPlot();
+    plot.SetViewRange(0, double(kFrames - 1), 0, 0);
+    std::vector<FullViewChannel> out;
+    for (int kind : {kChannelUpper, kChannelLower}) {
+        PlotRect r;
+        plot.GetChannelRect(r, plot.GetClientRect(), kind);
+        out.push_back({r, kind == kChannelUpper ? &Clip().left : &Clip().right});
+    }
+    return out;
 }
 
-// The full view's draw list with stepped lines, beside the same list with
-// every line found pixel by pixel, and beside the list as it was drawn before
-// (lines pixel by pixel, no fetching ahead).
-void BM_DrawListBesidePerPixelLines(benchmark::State& state)
+// The full view's columns of both channels through their level summaries,
+// beside the same columns read sample by sample.
+void BM_WaveColumnsBesidePlainScan(benchmark::State& state)
 {
     Display& d = Shown();
-    if (!d.ctrl) {
-        state.SkipWithError("no display");
+    if (!Ready(d, state))
         return;
-    }
-    CWavePlot& plot = d.ctrl->GetPlot();
-    const auto [start, end] = ViewOf(0);
-    plot.SetViewRange(start, end, 0, 0);
-    PlotDrawList list;
-    const ListMeasure font;
-    auto render = [&] { benchmark::DoNotOptimize(plot.Render(list, font, 0)); };
-    benchside::SideBySide(state, {{"stepped", [&] { render(); }},
-                                  {"per_pixel",
-                                   [&] {
-                                       plot.UsePerPixelLines(true);
-                                       render();
-                                       plot.UsePerPixelLines(false);
-                                   }},
-                                  {"before", [&] {
-                                       DrawAsBefore(plot, true);
-                                       render();
-                                       DrawAsBefore(plot, false);
-                                   }}});
+    const CWavePlot& plot = d.ctrl->GetPlot();
+    const std::vector<FullViewChannel> channels = FullViewChannels();
+    CLevelSummary summaries[2];
+    for (size_t i = 0; i < 2; ++i)
+        summaries[i].Build(channels[i].samples->data(), kFrames);
+    std::vector<PlotPoint> points;
+    auto columns = [&](bool summarised) {
+        for (size_t i = 0; i < 2; ++i)
+            benchmark::DoNotOptimize(plot.BuildWavePolyline(points, channels[i].samples->data(), kFrames * 2,
+                                                            channels[i].rect, summarised ? &summaries[i] : nullptr));
+    };
+    benchside::SideBySide(
+        state, "summary", [&] { columns(true); }, "plain_scan", [&] { columns(false); });
     SetCounters(state);
 }
-BENCHMARK(BM_DrawListBesidePerPixelLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaveColumnsBesidePlainScan)->Unit(benchmark::kMillisecond);
 
-// The frame composed over `back` as the control composed it before it kept
-// one: a fresh bitmap, a memory DC, the back buffer drawn in and the overlay
-// executed op by op through a graphics context.
-wxBitmap ComposeAfresh(CWaveViewCtrl& ctrl, const wxBitmap& back)
+// The full view's wave strokes of both channels drawn with the list's stepped
+// lines, beside the same strokes found pixel by pixel by the reference lines
+// the tests hold them to.
+void BM_WaveLinesBesidePerPixelLines(benchmark::State& state)
+{
+    Display& d = Shown();
+    if (!Ready(d, state))
+        return;
+    const CWavePlot& plot = d.ctrl->GetPlot();
+    const std::vector<FullViewChannel> channels = FullViewChannels();
+    std::vector<PlotPoint> polylines[2];
+    CLevelSummary summary;
+    for (size_t i = 0; i < 2; ++i) {
+        summary.Build(channels[i].samples->data(), kFrames);
+        plot.BuildWavePolyline(polylines[i], channels[i].samples->data(), kFrames * 2, channels[i].rect, &summary);
+    }
+    const PlotColor color = plot.GetWaveColor();
+    PlotDrawList list;
+    auto strokes = [&](auto line) {
+        list.Clear();
+        for (size_t i = 0; i < 2; ++i) {
+            list.SetClip(channels[i].rect);
+            CWavePlotPainter::ForEachStroke(polylines[i], true, line);
+            list.RemoveClip();
+        }
+        benchmark::DoNotOptimize(list.Ops().data());
+    };
+    benchside::SideBySide(
+        state, "stepped_lines", [&] { strokes([&](PlotPoint a, PlotPoint b) { list.Line(a, b, color); }); },
+        "per_pixel_lines", [&] { strokes([&](PlotPoint a, PlotPoint b) { reference::Line(list, a, b, color); }); });
+    SetCounters(state);
+}
+BENCHMARK(BM_WaveLinesBesidePerPixelLines)->Unit(benchmark::kMillisecond);
+
+// The frame composed over `back` into a fresh bitmap through a memory DC, the
+// back buffer drawn in and the overlay executed op by op through a graphics
+// context.
+wxBitmap ComposeInFreshBitmap(CWaveViewCtrl& ctrl, const wxBitmap& back)
 {
     const wxRect client = ctrl.GetClientRect();
     PlotDrawList overlay;
@@ -215,24 +250,9 @@ wxBitmap ComposeAfresh(CWaveViewCtrl& ctrl, const wxBitmap& back)
     wxBitmap frame(back.GetSize(), 24);
     wxMemoryDC dc(frame);
     dc.DrawBitmap(back, 0, 0);
-    ExecuteDrawList(dc, overlay, ctrl.GetLabelFont(), false);
+    ExecuteThroughContext(dc, overlay, ctrl.GetLabelFont());
     dc.SelectObject(wxNullBitmap);
     return frame;
-}
-
-// The control's render into `back` as it was done before: the plot drawing
-// as before and the list executed op by op through a graphics context.
-void RenderAsBefore(CWaveViewCtrl& ctrl, wxBitmap& back)
-{
-    CWavePlot& plot = ctrl.GetPlot();
-    DrawAsBefore(plot, true);
-    wxMemoryDC dc(back);
-    CDcTextMeasure font(dc, ctrl.GetLabelFont());
-    PlotDrawList list;
-    benchmark::DoNotOptimize(plot.Render(list, font, 0));
-    ExecuteDrawList(dc, list, ctrl.GetLabelFont(), false);
-    dc.SelectObject(wxNullBitmap);
-    DrawAsBefore(plot, false);
 }
 
 // Selection and cursor over the full view, as a paint after selecting shows.
@@ -250,80 +270,71 @@ void Unmark(CWaveViewCtrl& ctrl)
 }
 
 // 200 thumb-track events at 10 samples per pixel, each one a render and the
-// paint of the frame; beside them the same events with the plot drawing as
-// before (how the control executes the list and composes the frame is its own
-// in both).
+// paint of the frame.
 void BM_ThumbTrack200(benchmark::State& state)
 {
     Display& d = Shown();
-    if (!d.ctrl) {
-        state.SkipWithError("no display");
+    if (!Ready(d, state))
         return;
-    }
     const int64_t w = ChannelWidth();
     d.ctrl->ShowRange(0, int(10 * w - 1));
     wxScrollBar* bar = d.ctrl->GetScrollBar();
-    auto track = [&](bool before) {
-        DrawAsBefore(d.ctrl->GetPlot(), before);
+    for (auto _ : state)
         for (int i = 0; i < 200; ++i) {
             wxScrollEvent event(wxEVT_SCROLL_THUMBTRACK, bar->GetId(), int(int64_t(i) * (kFrames - 10 * w) / 200),
                                 wxHORIZONTAL);
             event.SetEventObject(bar);
             bar->HandleWindowEvent(event);
         }
-    };
-    benchside::SideBySide(
-        state, "now", [&] { track(false); }, "before", [&] { track(true); });
-    DrawAsBefore(d.ctrl->GetPlot(), false);
-    // Seconds per scroll event, both ways.
-    state.counters["s_per_event"] = state.counters["now_ms"] / 200e3;
-    state.counters["before_s_per_event"] = state.counters["before_ms"] / 200e3;
+    state.counters["s_per_event"] =
+        benchmark::Counter(double(state.iterations()) * 200, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     SetCounters(state);
 }
-BENCHMARK(BM_ThumbTrack200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThumbTrack200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What a paint does on every selection change: the back buffer with the
 // selection inverted and the cursor drawn over it, into the control's kept
-// frame, beside the same frame composed afresh.
+// frame.
 void BM_ComposeFrame(benchmark::State& state)
 {
     Display& d = Shown();
-    if (!d.ctrl) {
-        state.SkipWithError("no display");
+    if (!Ready(d, state))
         return;
-    }
     MarkFullView(*d.ctrl);
-    benchside::SideBySide(
-        state, "kept", [&] { benchmark::DoNotOptimize(d.ctrl->ComposeFrame()); }, "afresh",
-        [&] { benchmark::DoNotOptimize(ComposeAfresh(*d.ctrl, d.ctrl->GetBackBuffer())); });
+    for (auto _ : state)
+        benchmark::DoNotOptimize(d.ctrl->ComposeFrame());
     Unmark(*d.ctrl);
 }
 BENCHMARK(BM_ComposeFrame)->Unit(benchmark::kMillisecond);
 
-// A full-view repaint: render into the back buffer and compose the frame the
-// paint shows; beside it the same as the control did it before (the plot
-// drawing as before, the list executed op by op through a graphics context,
-// the frame composed afresh).
+// The same composition into the kept frame beside the frame composed in a
+// fresh bitmap through a graphics context; its time is both together, the
+// counters give each.
+void BM_ComposeFrameBesideFreshBitmap(benchmark::State& state)
+{
+    Display& d = Shown();
+    if (!Ready(d, state))
+        return;
+    MarkFullView(*d.ctrl);
+    benchside::SideBySide(
+        state, "kept_frame", [&] { benchmark::DoNotOptimize(d.ctrl->ComposeFrame()); }, "fresh_bitmap",
+        [&] { benchmark::DoNotOptimize(ComposeInFreshBitmap(*d.ctrl, d.ctrl->GetBackBuffer())); });
+    Unmark(*d.ctrl);
+}
+BENCHMARK(BM_ComposeFrameBesideFreshBitmap)->Unit(benchmark::kMillisecond);
+
+// A full-view repaint with a selection and the cursor shown: the render into
+// the back buffer and the composition of the frame the paint shows.
 void BM_FullViewRepaint(benchmark::State& state)
 {
     Display& d = Shown();
-    if (!d.ctrl) {
-        state.SkipWithError("no display");
+    if (!Ready(d, state))
         return;
-    }
     MarkFullView(*d.ctrl);
-    wxBitmap back(d.ctrl->GetBackBuffer().GetSize(), 24);
-    benchside::SideBySide(
-        state, "repaint",
-        [&] {
-            benchmark::DoNotOptimize(d.ctrl->ShowRange(0, int(kFrames - 1)));
-            benchmark::DoNotOptimize(d.ctrl->ComposeFrame());
-        },
-        "before",
-        [&] {
-            RenderAsBefore(*d.ctrl, back);
-            benchmark::DoNotOptimize(ComposeAfresh(*d.ctrl, back));
-        });
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(d.ctrl->ShowRange(0, int(kFrames - 1)));
+        benchmark::DoNotOptimize(d.ctrl->ComposeFrame());
+    }
     Unmark(*d.ctrl);
     SetCounters(state);
 }

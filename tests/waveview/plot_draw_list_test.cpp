@@ -1,7 +1,10 @@
 // The pixels lines, dotted lines, frames and clipping cover in a draw list.
+#include <algorithm>
 #include <array>
+#include <utility>
 
 #include "waveview/plot_fixture.h"
+#include "waveview/reference_lines.h"
 
 namespace {
 
@@ -130,23 +133,53 @@ std::vector<std::array<int32_t, 4>> RectsOf(const PlotDrawList& list)
     return out;
 }
 
-// One line (solid or dotted, clipped or not) drawn stepped and drawn pixel by
-// pixel: the same rectangles, so the same pixels.
-void ExpectSameAsPerPixel(PlotPoint from, PlotPoint to, const PlotRect* clip = nullptr, int32_t pen = kPenSolid)
+using Pixels = std::vector<std::pair<int64_t, int64_t>>;
+
+// The pixels a list paints, sorted: all of every fill, and of every dotted
+// rectangle the dots kPlotDotLength long with gaps as long, from its left or
+// top end.
+Pixels PixelsOf(const PlotDrawList& list)
 {
-    PlotDrawList stepped;
-    PlotDrawList perPixel;
-    perPixel.UsePerPixelLines(true);
-    for (PlotDrawList* list : {&stepped, &perPixel}) {
-        if (clip)
-            list->SetClip(*clip);
-        list->StyledLine(from, to, kInk, pen);
-    }
-    ASSERT_EQ(RectsOf(stepped), RectsOf(perPixel))
-        << "(" << from.x << "," << from.y << ") to (" << to.x << "," << to.y << ") pen " << pen;
+    Pixels out;
+    for (const PlotDrawOp& op : list.Ops())
+        for (const PlotRect& r : op.rects) {
+            const bool across = RectHeight(r) == 1;
+            for (int64_t y = r.top; y < r.bottom; ++y)
+                for (int64_t x = r.left; x < r.right; ++x)
+                    if (op.kind != PlotDrawOp::Kind::Dots || reference::IsDotPainted(across ? x - r.left : y - r.top))
+                        out.push_back({x, y});
+        }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
-TEST(PlotDrawList, SteppedLinesCoverThePixelsOfThePerPixelDefinition)
+// The pixels of the line by the reference, solid or dotted, cut to the clip.
+Pixels ReferencePixels(PlotPoint from, PlotPoint to, const PlotRect* clip, int32_t pen)
+{
+    Pixels out;
+    reference::LinePixels(from, to, [&](int64_t i, int64_t x, int64_t y) {
+        if ((pen != kPenDot || reference::IsDotPainted(i)) &&
+            (!clip || RectContains(*clip, PlotPoint{int32_t(x), int32_t(y)})))
+            out.push_back({x, y});
+    });
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// One line (solid or dotted, clipped or not) drawn by the list and by the
+// reference: the same pixels.
+void ExpectSameAsReference(PlotPoint from, PlotPoint to, const PlotRect* clip = nullptr, int32_t pen = kPenSolid)
+{
+    PlotDrawList list;
+    if (clip)
+        list.SetClip(*clip);
+    list.StyledLine(from, to, kInk, pen);
+    ASSERT_EQ(PixelsOf(list), ReferencePixels(from, to, clip, pen))
+        << "(" << from.x << "," << from.y << ") to (" << to.x << "," << to.y << ") pen " << pen
+        << (clip ? " clipped" : "");
+}
+
+TEST(PlotDrawList, LinesCoverThePixelsOfTheReference)
 {
     // Steep, shallow, diagonal, every direction, lengths from 1 to millions of
     // pixels, and ends near the +-1e9 the plot's coordinates are held within.
@@ -179,25 +212,22 @@ TEST(PlotDrawList, SteppedLinesCoverThePixelsOfThePerPixelDefinition)
     };
     const PlotRect clip{-40, -30, 900, 500};
     for (const auto& [from, to] : lines) {
-        ExpectSameAsPerPixel(from, to);
-        ExpectSameAsPerPixel(from, to, &clip);
+        ExpectSameAsReference(from, to);
+        ExpectSameAsReference(from, to, &clip);
         // Dotted lines become a rectangle per dot: only the shorter ones.
         if (std::max(std::llabs(int64_t(to.x) - from.x), std::llabs(int64_t(to.y) - from.y)) < 50000)
-            ExpectSameAsPerPixel(from, to, nullptr, kPenDot);
+            ExpectSameAsReference(from, to, nullptr, kPenDot);
     }
-    // Every short line from two starting points, by pixels too.
+    // Every short line from two starting points, solid and dotted, clipped
+    // and not.
+    const PlotRect tight{-20, -5, 3, 25};
     for (PlotPoint from : {PlotPoint{0, 0}, PlotPoint{-7, 13}})
         for (int32_t dy = -24; dy <= 24; ++dy)
             for (int32_t dx = -24; dx <= 24; ++dx) {
                 const PlotPoint to{from.x + dx, from.y + dy};
-                ExpectSameAsPerPixel(from, to);
-                ExpectSameAsPerPixel(from, to, &clip, kPenDot);
-                PlotDrawList stepped;
-                PlotDrawList perPixel;
-                perPixel.UsePerPixelLines(true);
-                stepped.Line({from.x + 30, from.y + 30}, {to.x + 30, to.y + 30}, kInk);
-                perPixel.Line({from.x + 30, from.y + 30}, {to.x + 30, to.y + 30}, kInk);
-                ASSERT_EQ(Rows(stepped, 80, 80), Rows(perPixel, 80, 80)) << dx << "," << dy;
+                for (const PlotRect* c : {static_cast<const PlotRect*>(nullptr), &tight})
+                    for (int32_t pen : {kPenSolid, kPenDot})
+                        ExpectSameAsReference(from, to, c, pen);
             }
     // Lines of random ends within a few thousand pixels.
     uint32_t state = 12345;
@@ -208,8 +238,8 @@ TEST(PlotDrawList, SteppedLinesCoverThePixelsOfThePerPixelDefinition)
     for (int i = 0; i < 2000; ++i) {
         const PlotPoint from{next(), next()};
         const PlotPoint to{next(), next()};
-        ExpectSameAsPerPixel(from, to);
-        ExpectSameAsPerPixel(from, to, &clip);
+        ExpectSameAsReference(from, to);
+        ExpectSameAsReference(from, to, &clip);
     }
 }
 

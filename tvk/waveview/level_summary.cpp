@@ -52,14 +52,6 @@ namespace {
 int64_t FirstWholeBlock(int64_t first) { return (first + CLevelSummary::kBlockSamples - 1) / CLevelSummary::kBlockSamples; }
 int64_t EndOfWholeBlocks(int64_t last) { return (last + 1) / CLevelSummary::kBlockSamples; }
 
-void PrefetchSamples(const int16_t* samples, int64_t first, int64_t last)
-{
-    constexpr int64_t kLineSamples = 64 / int64_t(sizeof(int16_t));
-    for (int64_t i = first; i <= last; i += kLineSamples)
-        __builtin_prefetch(samples + i);
-    __builtin_prefetch(samples + last);
-}
-
 }  // namespace
 
 bool CLevelSummary::Beyond(int64_t block, int16_t lo, int16_t hi) const
@@ -67,39 +59,20 @@ bool CLevelSummary::Beyond(int64_t block, int16_t lo, int16_t hi) const
     return m_min[size_t(block)] < lo || m_max[size_t(block)] > hi;
 }
 
-CLevelSummary::Column CLevelSummary::Begin(int64_t first, int64_t last, bool fetch) const
+void CLevelSummary::MinMax(int64_t first, int64_t last, int16_t& lo, int16_t& hi) const
 {
-    Column column{first, last, FirstWholeBlock(first), EndOfWholeBlocks(last), 0, 0};
-    if (column.firstBlock >= column.endBlock) {
-        if (fetch)
-            PrefetchSamples(m_pSamples, first, last);
-        return column;
+    const int64_t firstBlock = FirstWholeBlock(first);
+    const int64_t endBlock = EndOfWholeBlocks(last);
+    if (firstBlock >= endBlock) {
+        ScanMinMax(m_pSamples, first, last, lo, hi);
+        return;
     }
-    int16_t a = m_min[size_t(column.firstBlock)];
-    int16_t b = m_max[size_t(column.firstBlock)];
-    for (int64_t k = column.firstBlock + 1; k < column.endBlock; ++k) {
+    int16_t a = m_min[size_t(firstBlock)];
+    int16_t b = m_max[size_t(firstBlock)];
+    for (int64_t k = firstBlock + 1; k < endBlock; ++k) {
         a = std::min(a, m_min[size_t(k)]);
         b = std::max(b, m_max[size_t(k)]);
     }
-    column.lo = a;
-    column.hi = b;
-    if (fetch) {
-        if (first < column.firstBlock * kBlockSamples && Beyond(column.firstBlock - 1, a, b))
-            PrefetchSamples(m_pSamples, first, column.firstBlock * kBlockSamples - 1);
-        if (column.endBlock * kBlockSamples <= last && Beyond(column.endBlock, a, b))
-            PrefetchSamples(m_pSamples, column.endBlock * kBlockSamples, last);
-    }
-    return column;
-}
-
-void CLevelSummary::Finish(const Column& column, int16_t& lo, int16_t& hi) const
-{
-    if (column.firstBlock >= column.endBlock) {
-        ScanMinMax(m_pSamples, column.first, column.last, lo, hi);
-        return;
-    }
-    int16_t a = column.lo;
-    int16_t b = column.hi;
     // A cut end whose block lies within the extremes found so far holds no
     // sample beyond them, and is not read: most columns of a long view are
     // answered by their whole blocks alone.
@@ -112,15 +85,10 @@ void CLevelSummary::Finish(const Column& column, int16_t& lo, int16_t& hi) const
         a = std::min(a, edgeLo);
         b = std::max(b, edgeHi);
     };
-    cutEnd(column.first, column.firstBlock * kBlockSamples - 1, column.firstBlock - 1);
-    cutEnd(column.endBlock * kBlockSamples, column.last, column.endBlock);
+    cutEnd(first, firstBlock * kBlockSamples - 1, firstBlock - 1);
+    cutEnd(endBlock * kBlockSamples, last, endBlock);
     lo = a;
     hi = b;
-}
-
-void CLevelSummary::MinMax(int64_t first, int64_t last, int16_t& lo, int16_t& hi) const
-{
-    Finish(Begin(first, last, false), lo, hi);
 }
 
 int64_t CLevelSummary::MemoryBytes() const

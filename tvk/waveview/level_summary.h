@@ -22,22 +22,6 @@ public:
     // that block's extremes lie beyond those of the whole blocks.
     void MinMax(int64_t first, int64_t last, int16_t& lo, int16_t& hi) const;
 
-    // MinMax in two halves, so that a caller can begin columns ahead of the
-    // one it finishes: Begin takes the whole blocks and, when asked, has the
-    // processor start fetching the cut ends Finish will read. The columns of a
-    // view lie too far apart in memory for the processor to guess them on its
-    // own.
-    struct Column {
-        int64_t first;
-        int64_t last;
-        int64_t firstBlock;  // whole blocks firstBlock .. endBlock - 1
-        int64_t endBlock;
-        int16_t lo;          // their extremes, when there are any
-        int16_t hi;
-    };
-    Column Begin(int64_t first, int64_t last, bool fetch) const;
-    void Finish(const Column& column, int16_t& lo, int16_t& hi) const;
-
     // Bytes held beyond the samples themselves.
     int64_t MemoryBytes() const;
 

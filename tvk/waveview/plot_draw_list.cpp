@@ -66,7 +66,7 @@ void EmitRun(const LineGeometry& g, int64_t first, int64_t last, int64_t k, Emit
 // starts at s(k) = ceil((2k - 1)n / 2m); from one run start to the next the
 // numerator grows by 2n, that is by q whole steps of 2m and a remainder r.
 template <typename Emit>
-void SteppedLineRuns(PlotPoint from, PlotPoint to, Emit emit)
+void LineRuns(PlotPoint from, PlotPoint to, Emit emit)
 {
     const LineGeometry g = GeometryOf(from, to);
     if (g.n == 0)
@@ -99,36 +99,6 @@ void SteppedLineRuns(PlotPoint from, PlotPoint to, Emit emit)
         }
     }
     EmitRun(g, start, g.n - 1, k, emit);
-}
-
-// The same runs found pixel by pixel, each pixel's offset divided out on its
-// own: the plain definition the stepped runs must match.
-template <typename Emit>
-void PerPixelLineRuns(PlotPoint from, PlotPoint to, Emit emit)
-{
-    const LineGeometry g = GeometryOf(from, to);
-    if (g.n == 0)
-        return;
-    auto offsetAt = [&](int64_t i) { return (2 * i * g.m + g.n) / (2 * g.n); };
-    int64_t runStart = 0;
-    int64_t runOffset = offsetAt(0);
-    for (int64_t i = 1; i <= g.n; ++i) {
-        const int64_t offset = i < g.n ? offsetAt(i) : runOffset + 1;
-        if (i < g.n && offset == runOffset)
-            continue;
-        EmitRun(g, runStart, i - 1, runOffset, emit);
-        runStart = i;
-        runOffset = offset;
-    }
-}
-
-template <typename Emit>
-void LineRuns(bool perPixel, PlotPoint from, PlotPoint to, Emit emit)
-{
-    if (perPixel)
-        PerPixelLineRuns(from, to, emit);
-    else
-        SteppedLineRuns(from, to, emit);
 }
 
 }  // namespace
@@ -191,7 +161,7 @@ void PlotDrawList::Fill(const PlotRect& rect, PlotColor color)
 
 void PlotDrawList::Line(PlotPoint from, PlotPoint to, PlotColor color)
 {
-    LineRuns(m_bPerPixelLines, from, to, [&](const PlotRect& run) { Fill(run, color); });
+    LineRuns(from, to, [&](const PlotRect& run) { Fill(run, color); });
 }
 
 void PlotDrawList::StyledLine(PlotPoint from, PlotPoint to, PlotColor color, int32_t penStyle)
@@ -208,7 +178,7 @@ void PlotDrawList::StyledLine(PlotPoint from, PlotPoint to, PlotColor color, int
     }
     // Otherwise dot by dot: pixel i along the line is painted when (i / 3) is even.
     int64_t index = 0;
-    LineRuns(m_bPerPixelLines, from, to, [&](const PlotRect& run) {
+    LineRuns(from, to, [&](const PlotRect& run) {
         const bool vertical = RectWidth(run) == 1 && RectHeight(run) > 1;
         const int32_t length = vertical ? RectHeight(run) : RectWidth(run);
         const bool forward = vertical ? to.y >= from.y : to.x >= from.x;

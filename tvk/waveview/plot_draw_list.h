@@ -49,12 +49,6 @@ public:
     void SetClip(const PlotRect& rect);
     void RemoveClip();
 
-    // Lines found pixel by pixel, each pixel's minor coordinate divided out on
-    // its own, instead of stepped run by run: the plain definition the stepped
-    // lines match pixel for pixel, kept for the tests and benchmarks that
-    // compare the two. Clear keeps the choice.
-    void UsePerPixelLines(bool use) { m_bPerPixelLines = use; }
-
     std::span<const PlotDrawOp> Ops() const { return {m_ops.data(), m_nOps}; }
 
 private:
@@ -66,6 +60,5 @@ private:
     std::vector<PlotDrawOp> m_ops;
     size_t m_nOps = 0;
     bool m_bClip = false;
-    bool m_bPerPixelLines = false;
     PlotRect m_rcClip{};
 };

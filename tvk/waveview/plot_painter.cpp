@@ -4,41 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-// The pen ends on `to`; the next stroke starts there.
-void LineTo(PlotDrawList& list, PlotPoint& pen, PlotPoint to, PlotColor color)
-{
-    list.Line(pen, to, color);
-    pen = to;
-}
-
-}  // namespace
-
 int CWavePlotPainter::DrawPolyline(PlotDrawList& list, const std::vector<PlotPoint>& points, PlotColor color,
                                    bool columnMode)
 {
     if (points.empty())
         return 0;
-    PlotPoint pen = points[0];
-    for (size_t i = 0; i < points.size(); i += 2) {
-        const PlotPoint p = points[i];
-        if (i + 1 == points.size()) {
-            LineTo(list, pen, p, color);
-            break;
-        }
-        const PlotPoint q = points[i + 1];
-        if (i == 0) {
-            pen = p;
-            LineTo(list, pen, q, color);
-        } else if (columnMode && std::abs(int64_t(pen.y) - p.y) >= std::abs(int64_t(pen.y) - q.y)) {
-            LineTo(list, pen, q, color);
-            LineTo(list, pen, p, color);
-        } else {
-            LineTo(list, pen, p, color);
-            LineTo(list, pen, q, color);
-        }
-    }
+    ForEachStroke(points, columnMode, [&](PlotPoint from, PlotPoint to) { list.Line(from, to, color); });
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ public:
     // where the previous column ended; otherwise the plain polyline.
     static int DrawPolyline(PlotDrawList& list, const std::vector<PlotPoint>& points, PlotColor color,
                             bool columnMode);
+    // The strokes DrawPolyline draws, in its order: line(from, to) for each,
+    // every stroke starting where the one before ended.
+    template <typename Line>
+    static void ForEachStroke(const std::vector<PlotPoint>& points, bool columnMode, Line line);
     static int DrawCursorLine(PlotDrawList& list, int32_t x, const PlotRect& rect, PlotColor color);
     // Point pairs, each one segment.
     static int DrawSegments(PlotDrawList& list, const std::vector<PlotPoint>& points, PlotColor color,
@@ -40,3 +45,32 @@ public:
                               const std::vector<PlotPoint>& points, double first, double step, const PlotRect& rect,
                               PlotColor color, bool caption);
 };
+
+template <typename Line>
+void CWavePlotPainter::ForEachStroke(const std::vector<PlotPoint>& points, bool columnMode, Line line)
+{
+    if (points.empty())
+        return;
+    PlotPoint pen = points[0];
+    auto lineTo = [&](PlotPoint to) {
+        line(pen, to);
+        pen = to;
+    };
+    for (size_t i = 0; i < points.size(); i += 2) {
+        const PlotPoint p = points[i];
+        if (i + 1 == points.size()) {
+            lineTo(p);
+            break;
+        }
+        const PlotPoint q = points[i + 1];
+        if (i == 0) {
+            lineTo(q);
+        } else if (columnMode && std::abs(int64_t(pen.y) - p.y) >= std::abs(int64_t(pen.y) - q.y)) {
+            lineTo(q);
+            lineTo(p);
+        } else {
+            lineTo(p);
+            lineTo(q);
+        }
+    }
+}

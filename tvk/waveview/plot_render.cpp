@@ -23,7 +23,6 @@ int CWavePlot::Render(PlotDrawList& list, const CPlotTextMeasure& labels, int re
     if (reset)
         ResetRanges();
     list.Clear();
-    list.UsePerPixelLines(m_bPerPixelLines);
     list.Fill(m_rcClient, m_crBack);
     if (!m_pfnDataSource) {
         ResetRanges();
@@ -66,9 +65,9 @@ int CWavePlot::Render(PlotDrawList& list, const CPlotTextMeasure& labels, int re
             return 1;
         }
         CLevelSummary& summary = m_summary[ch - 1];
-        if (m_bUseSummaries && (reset || !summary.Covers(samples, n)))
+        if (reset || !summary.Covers(samples, n))
             summary.Build(samples, n);
-        if (!BuildWavePolyline(polyline, samples, bytes, rect, m_bUseSummaries ? &summary : nullptr)) {
+        if (!BuildWavePolyline(polyline, samples, bytes, rect, &summary)) {
             ResetRanges();
             return 0;
         }
@@ -155,15 +154,6 @@ int CWavePlot::BuildWavePolyline(std::vector<PlotPoint>& points, const int16_t* 
         // first column that reaches the view.
         int64_t j = lo > 0 ? lo / spp : 0;
         const bool summarised = summary && summary->Covers(samples, n);
-        // Whole columns are begun this many ahead of the one finished, so that
-        // the samples they read have arrived by then; ahead[k % kRing] holds
-        // column k, and the columns from `begun` on are not begun yet.
-        constexpr int64_t kFetchAhead = 6;
-        constexpr int64_t kRing = kFetchAhead + 1;
-        CLevelSummary::Column ahead[kRing];
-        const int64_t wholeColumns = n / spp;
-        const bool fetch = summarised && m_bSummaryPrefetch;
-        int64_t begun = j;
         for (; j < n; ++j) {
             int64_t c = j * spp;
             const int64_t d = (j + 1) * spp - 1;
@@ -176,14 +166,7 @@ int CWavePlot::BuildWavePolyline(std::vector<PlotPoint>& points, const int16_t* 
             const int64_t last = std::min(d, n - 1);
             int16_t low;
             int16_t high;
-            if (fetch) {
-                begun = std::max(begun, j);
-                for (; begun <= j + kFetchAhead && begun < wholeColumns; ++begun)
-                    ahead[begun % kRing] = summary->Begin(begun * spp, (begun + 1) * spp - 1, true);
-            }
-            if (fetch && j < begun)
-                summary->Finish(ahead[j % kRing], low, high);
-            else if (summarised)
+            if (summarised)
                 summary->MinMax(c, last, low, high);
             else
                 ScanMinMax(samples, c, last, low, high);
@@ -204,7 +187,6 @@ int CWavePlot::BuildWavePolyline(std::vector<PlotPoint>& points, const int16_t* 
 int CWavePlot::Paint(PlotDrawList& overlay, const PlotRect& client) const
 {
     overlay.Clear();
-    overlay.UsePerPixelLines(m_bPerPixelLines);
     if (RectWidth(client) != RectWidth(m_rcClient) || RectHeight(client) != RectHeight(m_rcClient))
         return 0;
     InvertSelection(overlay, client);

@@ -24,7 +24,7 @@ int32_t ToPixel(double v)
 
 CWavePlot::CWavePlot()
     : m_nMouseMode(kMouseIdle), m_dCursorPos(-1.0), m_rcClient{}, m_tm{}, m_pfnDataSource(nullptr),
-      m_mouseCursor(PlotCursor::Arrow), m_bUseSummaries(true)
+      m_mouseCursor(PlotCursor::Arrow)
 {
     SetDefaults();
 }

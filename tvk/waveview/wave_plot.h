@@ -165,14 +165,6 @@ public:
     // by sample.
     int BuildWavePolyline(std::vector<PlotPoint>& points, const int16_t* samples, int64_t byteCount,
                           const PlotRect& rect, const CLevelSummary* summary) const;
-    // Whether renders take column extremes from the level summaries.
-    void UseLevelSummaries(bool use) { m_bUseSummaries = use; }
-    // Whether the lists Render and Paint fill draw their lines pixel by pixel
-    // (PlotDrawList::UsePerPixelLines), for comparisons with the stepped lines.
-    void UsePerPixelLines(bool use) { m_bPerPixelLines = use; }
-    // Whether the wave's columns are begun ahead, the summary fetching the
-    // samples they will read (CLevelSummary::Begin), for comparisons without.
-    void UseSummaryPrefetch(bool use) { m_bSummaryPrefetch = use; }
     int64_t SummaryMemoryBytes() const;
 
 private:
@@ -213,8 +205,5 @@ private:
     PlotTextMetrics m_tm;
     AudioDataSource m_pfnDataSource;
     PlotCursor m_mouseCursor;
-    bool m_bUseSummaries;
-    bool m_bPerPixelLines = false;
-    bool m_bSummaryPrefetch = true;
     CLevelSummary m_summary[2];
 };

@@ -1,7 +1,10 @@
 // The frame a paint shows is composed into one bitmap kept for the control's
 // size: composing allocates nothing once that bitmap exists, and a new size
-// gets a new bitmap of that size.
+// gets a new bitmap of that size. The render's draw list is kept too.
+#include <wx/dcmemory.h>
+
 #include "memory/alloc_hooks.h"
+#include "tvk/waveview/ui/plot_canvas.h"
 #include "waveview/ui/wave_view_fixture.h"
 
 namespace {
@@ -47,6 +50,41 @@ TEST_F(WaveViewComposeTest, ComposingAllocatesNothingOnceTheControlHasItsSize)
     EXPECT_EQ(ColorAt(shown, inside, r.top + 7), ~ColorAt(back, inside, r.top + 7) & 0xFFFFFF);
     EXPECT_EQ(ColorAt(shown, outside, r.top + 7), ColorAt(back, outside, r.top + 7));
     EXPECT_EQ(ColorAt(shown, X(190000, kChannelLower), r.bottom - 3), kCursorColor);
+}
+
+// The control keeps its render's draw list: rendering a view again allocates
+// what a render into a list that drew it before allocates, and less than a
+// render into a new list.
+TEST_F(WaveViewComposeTest, RenderingAgainKeepsTheDrawList)
+{
+    Open(Tone(48000 * 4, 2, 48000, 20000), Tone(48000 * 4, 5, 48000, 20000));
+    wxBitmap bitmap(ctrl->GetBackBuffer().GetSize(), 24);
+    // The render the control does, into `list`: allocations counted.
+    auto renderInto = [&](PlotDrawList& list) {
+        allochooks::StartCountingThisThread();
+        {
+            wxMemoryDC dc(bitmap);
+            CDcTextMeasure font(dc, ctrl->GetLabelFont());
+            EXPECT_EQ(ctrl->GetPlot().Render(list, font, 0), 1);
+            ExecuteDrawList(dc, list, ctrl->GetLabelFont());
+            dc.SelectObject(wxNullBitmap);
+        }
+        return allochooks::StopCountingThisThread();
+    };
+    PlotDrawList kept;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(ctrl->ShowRange(0, 48000 * 4 - 1), 1);
+        allochooks::StartCountingThisThread();
+        ASSERT_EQ(ctrl->ShowRange(0, 48000 * 4 - 1), 1);
+        const int64_t control = allochooks::StopCountingThisThread();
+        renderInto(kept);
+        const int64_t intoKept = renderInto(kept);
+        PlotDrawList fresh;
+        const int64_t intoFresh = renderInto(fresh);
+        EXPECT_EQ(control, intoKept);
+        EXPECT_LT(intoKept, intoFresh);
+    }
 }
 
 TEST_F(WaveViewComposeTest, ANewSizeGetsAFrameOfThatSize)

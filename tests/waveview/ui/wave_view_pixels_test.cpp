@@ -6,6 +6,8 @@
 #include <wx/dcmemory.h>
 
 #include "tvk/waveview/ui/plot_canvas.h"
+#include "waveview/scanned_wave.h"
+#include "waveview/ui/context_reference.h"
 #include "waveview/ui/wave_view_fixture.h"
 
 namespace {
@@ -160,14 +162,19 @@ TEST_F(WaveViewPixelTest, SummaryRenderPaintsWhatAPerColumnScanPaints)
     for (auto [start, end] : {std::pair{0, 959999}, {300000, 700003}, {950000, 959999}, {1234, 3456}}) {
         ASSERT_EQ(ctrl->ShowRange(start, end), 1);
         const wxImage summary = BackBuffer();
-        ctrl->GetPlot().UseLevelSummaries(false);
-        ASSERT_EQ(ctrl->ShowRange(start, end), 1);
-        const wxImage scanned = BackBuffer();
-        ctrl->GetPlot().UseLevelSummaries(true);
+        // The scanned wave drawn over the render changes no pixel.
+        wxBitmap overdrawn(summary, 24);
+        wxMemoryDC dc(overdrawn);
+        PlotDrawList wave;
+        DrawScannedWave(ctrl->GetPlot(), clip, wave);
+        ExecuteDrawList(dc, wave, ctrl->GetLabelFont());
+        dc.SelectObject(wxNullBitmap);
+        const wxImage scanned = overdrawn.ConvertToImage();
         ASSERT_EQ(summary.GetWidth(), scanned.GetWidth());
         EXPECT_EQ(0, std::memcmp(summary.GetData(), scanned.GetData(),
                                  size_t(summary.GetWidth() * summary.GetHeight() * 3)))
             << start << ".." << end;
+        EXPECT_GT(Exactly(summary, Channel(kChannelUpper), kWaveColor), 500) << start;
     }
 }
 
@@ -195,7 +202,7 @@ TEST_F(WaveViewPixelTest, PixelsSetDirectlyMatchTheGraphicsContext)
         CDcTextMeasure font(dc, ctrl->GetLabelFont());
         PlotDrawList list;
         ASSERT_EQ(ctrl->GetPlot().Render(list, font, 0), 1);
-        ExecuteDrawList(dc, list, ctrl->GetLabelFont(), false);
+        ExecuteThroughContext(dc, list, ctrl->GetLabelFont());
         const wxImage back = BackBuffer();
         dc.SelectObject(wxNullBitmap);
         const wxImage plain = reference.ConvertToImage();
@@ -205,7 +212,7 @@ TEST_F(WaveViewPixelTest, PixelsSetDirectlyMatchTheGraphicsContext)
         dc.SelectObject(reference);
         dc.DrawBitmap(ctrl->GetBackBuffer(), 0, 0);
         ASSERT_EQ(ctrl->GetPlot().Paint(list, clientRect), 1);
-        ExecuteDrawList(dc, list, ctrl->GetLabelFont(), false);
+        ExecuteThroughContext(dc, list, ctrl->GetLabelFont());
         dc.SelectObject(wxNullBitmap);
         const wxImage shown = ctrl->ComposeFrame().ConvertToImage();
         const wxImage plainFrame = reference.ConvertToImage();

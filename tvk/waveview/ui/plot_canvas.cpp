@@ -146,16 +146,50 @@ bool OnPixels(const PlotDrawOp& op) { return op.kind == PlotDrawOp::Kind::Fill |
 
 }  // namespace
 
-void ExecuteDrawList(wxDC& dc, const PlotDrawList& list, const wxFont& font, bool pixels)
+std::unique_ptr<wxGraphicsContext> PlotContextOf(wxDC& dc)
 {
     std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::CreateFromUnknownDC(dc));
     if (!gc)
-        return;
+        return gc;
     gc->SetAntialiasMode(wxANTIALIAS_NONE);
     gc->SetInterpolationQuality(wxINTERPOLATION_NONE);
     gc->SetPen(wxNullPen);
+    return gc;
+}
+
+void DrawThroughContext(wxGraphicsContext& gc, const PlotDrawOp& op, const wxFont& font)
+{
+    if (op.kind == PlotDrawOp::Kind::Text) {
+        gc.SetFont(font, ToWxColour(op.color));
+        gc.DrawText(wxString::FromUTF8(op.text), op.at.x, op.at.y);
+        return;
+    }
+    if (op.kind == PlotDrawOp::Kind::Dots) {
+        FillDots(gc, op);
+        return;
+    }
+    wxGraphicsPath path = gc.CreatePath();
+    for (const PlotRect& r : op.rects)
+        path.AddRectangle(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (op.kind == PlotDrawOp::Kind::Invert) {
+        // |white - pixel| flips every colour bit of an opaque pixel.
+        gc.SetCompositionMode(wxCOMPOSITION_DIFF);
+        gc.SetBrush(wxBrush(*wxWHITE));
+        gc.FillPath(path, wxWINDING_RULE);
+        gc.SetCompositionMode(wxCOMPOSITION_OVER);
+    } else {
+        gc.SetBrush(wxBrush(ToWxColour(op.color)));
+        gc.FillPath(path, wxWINDING_RULE);
+    }
+}
+
+void ExecuteDrawList(wxDC& dc, const PlotDrawList& list, const wxFont& font)
+{
+    const std::unique_ptr<wxGraphicsContext> gc = PlotContextOf(dc);
+    if (!gc)
+        return;
     PixelTarget target;
-    const bool direct = pixels && gc->GetRenderer() == wxGraphicsRenderer::GetCairoRenderer() &&
+    const bool direct = gc->GetRenderer() == wxGraphicsRenderer::GetCairoRenderer() &&
                         PixelTargetOf(static_cast<cairo_t*>(gc->GetNativeContext()), target);
     for (const PlotDrawOp& op : list.Ops()) {
         if (direct && OnPixels(op)) {
@@ -165,28 +199,7 @@ void ExecuteDrawList(wxDC& dc, const PlotDrawList& list, const wxFont& font, boo
             cairo_surface_mark_dirty(target.surface);
             continue;
         }
-        if (op.kind == PlotDrawOp::Kind::Text) {
-            gc->SetFont(font, ToWxColour(op.color));
-            gc->DrawText(wxString::FromUTF8(op.text), op.at.x, op.at.y);
-            continue;
-        }
-        if (op.kind == PlotDrawOp::Kind::Dots) {
-            FillDots(*gc, op);
-            continue;
-        }
-        wxGraphicsPath path = gc->CreatePath();
-        for (const PlotRect& r : op.rects)
-            path.AddRectangle(r.left, r.top, r.right - r.left, r.bottom - r.top);
-        if (op.kind == PlotDrawOp::Kind::Invert) {
-            // |white - pixel| flips every colour bit of an opaque pixel.
-            gc->SetCompositionMode(wxCOMPOSITION_DIFF);
-            gc->SetBrush(wxBrush(*wxWHITE));
-            gc->FillPath(path, wxWINDING_RULE);
-            gc->SetCompositionMode(wxCOMPOSITION_OVER);
-        } else {
-            gc->SetBrush(wxBrush(ToWxColour(op.color)));
-            gc->FillPath(path, wxWINDING_RULE);
-        }
+        DrawThroughContext(*gc, op, font);
     }
 }
 

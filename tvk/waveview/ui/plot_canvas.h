@@ -7,8 +7,11 @@
 
 #include <cairo.h>
 
+#include <memory>
+
 #include <wx/dc.h>
 #include <wx/font.h>
+#include <wx/graphics.h>
 
 #include "tvk/waveview/plot_draw_list.h"
 #include "tvk/waveview/plot_painter.h"
@@ -32,9 +35,15 @@ wxColour ToWxColour(PlotColor color);
 // On a DC whose graphics context draws untransformed on an image in memory (a
 // memory DC's bitmap), fills and inversions are set straight on its pixels and
 // only texts and dots go through the context: the same pixels, without
-// turning thousands of rectangles into paths. `pixels` false sends every op
-// through the context, as a plain reference.
-void ExecuteDrawList(wxDC& dc, const PlotDrawList& list, const wxFont& font, bool pixels = true);
+// turning thousands of rectangles into paths. Elsewhere every op goes through
+// the context.
+void ExecuteDrawList(wxDC& dc, const PlotDrawList& list, const wxFont& font);
+
+// A graphics context on the DC set up to draw the lists: antialiasing and
+// interpolation off, no pen. Null where the DC has none.
+std::unique_ptr<wxGraphicsContext> PlotContextOf(wxDC& dc);
+// One op drawn through the context, texts in `font`.
+void DrawThroughContext(wxGraphicsContext& gc, const PlotDrawOp& op, const wxFont& font);
 
 // Executes a list of fills and inversions on the pixels of the image surface
 // the context draws on (24-bit RGB or 32-bit ARGB, every pixel opaque,

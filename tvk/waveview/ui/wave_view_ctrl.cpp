@@ -144,10 +144,9 @@ int CWaveViewCtrl::Render(int reset)
         scratch = wxBitmap(1, 1, 24);
     wxMemoryDC dc(drawable ? m_backBuffer : scratch);
     CDcTextMeasure font(dc, m_labelFont);
-    PlotDrawList list;
-    const int result = m_plot.Render(list, font, reset);
+    const int result = m_plot.Render(m_list, font, reset);
     if (drawable)
-        ExecuteDrawList(dc, list, m_labelFont);
+        ExecuteDrawList(dc, m_list, m_labelFont);
     dc.SelectObject(wxNullBitmap);
     return result;
 }

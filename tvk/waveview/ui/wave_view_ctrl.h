@@ -102,6 +102,9 @@ private:
     int m_nAutoScrollDir;
     PlotScrollInfo m_scroll;
     wxBitmap m_backBuffer;
+    // The render's draw list, kept so that its ops and rectangles keep their
+    // storage from one render to the next.
+    PlotDrawList m_list;
     // What the paint shows, and the overlay drawn over the back buffer into it;
     // both are kept so that composing allocates nothing once the size is set.
     wxBitmap m_frame;
